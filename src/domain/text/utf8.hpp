@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quelto_app_lib::domain::text {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// NUL is a valid character.
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes as the Encoding Standard's UTF-8 decoder does: each maximal subpart
+// of an invalid sequence becomes one U+FFFD; NUL is kept.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// Removes Unicode White_Space characters from both ends of valid UTF-8 text.
+std::string_view trim_white_space(std::string_view text);
+
+}  // namespace quelto_app_lib::domain::text

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quelto_app_lib::infrastructure::process {
+
+enum class Output { Capture, Discard };
+
+struct SpawnOptions {
+  // argv[0] is looked up on `search_path` when it holds no '/'.
+  std::vector<std::string> argv;
+  // The PATH used to find argv[0]; the application's own PATH when absent.
+  std::optional<std::string> search_path;
+  std::optional<std::filesystem::path> working_dir;
+  // Variables set (value) or removed (nullopt) in the child's environment;
+  // every other variable is inherited.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // Written to the child's standard input, which is then closed; /dev/null
+  // when absent.
+  std::optional<std::string> input;
+  Output stdout_mode = Output::Capture;
+  Output stderr_mode = Output::Capture;
+  // The child and its process group are killed after this long; no limit when zero.
+  std::chrono::milliseconds time_limit{0};
+};
+
+struct ExitStatus {
+  std::optional<int> code;    // set for a normal exit
+  std::optional<int> signal;  // set when ended by a signal
+  bool timed_out = false;     // killed because the time limit passed
+
+  bool success() const { return code == 0 && !timed_out; }
+};
+
+struct Completed {
+  ExitStatus status;
+  std::string out;
+  std::string err;
+};
+
+// Looks a program name up on a PATH-style list; names with a '/' are taken as they are.
+std::optional<std::filesystem::path> find_program(const std::string& name,
+                                                  const std::string& search_path);
+
+// Runs a child to its end: posix_spawn with an argument vector (no shell), its
+// own session, default signal dispositions and an empty mask, both output pipes
+// drained together. Fails only when the child cannot be started, with the
+// operating system's text.
+std::expected<Completed, std::string> run(const SpawnOptions& options);
+
+}  // namespace quelto_app_lib::infrastructure::process

@@ -1,0 +1,61 @@
+#include "lib/command_table.hpp"
+
+#include <fmt/format.h>
+
+#include <exception>
+
+#include "adapters/commands/system_info.hpp"
+#include "lib/fatal.hpp"
+#include "platform/task_pool.hpp"
+
+namespace quelto_app_lib {
+namespace {
+
+namespace cmd = adapters::commands;
+
+constexpr CommandSpec kCommands[] = {
+    {"system_info", CommandMode::Sync, &cmd::system_info},
+};
+
+platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {
+  // A handler reports its failures as values; an exception is a broken
+  // invariant and must not unwind into the toolkit's callbacks.
+  try {
+    return spec.handler(call);
+  } catch (const std::exception& e) {
+    fatal(fmt::format("command {} failed unexpectedly: {}", spec.name, e.what()));
+  }
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+std::string command_not_found(std::string_view name) {
+  return fmt::format("Command {} not found", name);
+}
+
+bool dispatch_command(platform::AppHandle& app, std::string_view name, Json args,
+                      platform::Responder& responder, bool bytes_payload) {
+  const CommandSpec* spec = nullptr;
+  for (const auto& candidate : kCommands) {
+    if (candidate.name == name) spec = &candidate;
+  }
+  if (!spec) return false;
+
+  if (spec->mode == CommandMode::Sync) {
+    cmd::CommandCall call(std::string(name), std::move(args), app, bytes_payload);
+    responder.answer(run_handler(*spec, call));
+    return true;
+  }
+  // The task owns the call and its responder; it reads the arguments itself.
+  auto task_call = std::make_shared<cmd::CommandCall>(std::string(name), std::move(args), app,
+                                                      bytes_payload);
+  auto task_responder = std::make_shared<platform::Responder>(std::move(responder));
+  app.tasks().spawn([spec, task_call, task_responder] {
+    task_responder->answer(run_handler(*spec, *task_call));
+  });
+  return true;
+}
+
+}  // namespace quelto_app_lib

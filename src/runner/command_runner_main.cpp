@@ -1,0 +1,94 @@
+// Drives the command table without a window: one JSON request per line on
+// standard input, one JSON line per answer and per event on standard output.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "lib/app_context.hpp"
+#include "lib/command_table.hpp"
+#include "lib/json.hpp"
+#include "lib/states.hpp"
+#include "platform/headless_app.hpp"
+#include "platform/responder.hpp"
+
+namespace {
+
+using quelto_app_lib::Json;
+namespace platform = quelto_app_lib::platform;
+
+std::mutex g_out_mutex;
+
+void write_line(const std::string& line) {
+  std::lock_guard lock(g_out_mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable done;
+  int count = 0;
+};
+
+std::string answer_line(const Json& id, const platform::Reply& reply) {
+  const std::string id_text = id.dump();
+  if (reply) return "{\"id\":" + id_text + ",\"ok\":" + *reply + "}";
+  return "{\"id\":" + id_text + ",\"err\":" + Json(reply.error()).dump() + "}";
+}
+
+}  // namespace
+
+int main() {
+  platform::HeadlessApp app(quelto_app_lib::build_app_context().identity.version, write_line);
+  quelto_app_lib::register_states(app.states());
+  Pending pending;
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    Json request;
+    try {
+      request = Json::parse(line);
+    } catch (const Json::exception& e) {
+      write_line(Json{{"error", std::string("bad request line: ") + e.what()}}.dump());
+      continue;
+    }
+    if (request.contains("wait_ms")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(request["wait_ms"].get<long>()));
+      continue;
+    }
+    const Json id = request.value("id", Json(nullptr));
+    const std::string name = request.value("cmd", std::string());
+    Json args = request.contains("args") ? request["args"] : Json::object();
+    {
+      std::lock_guard lock(pending.mutex);
+      ++pending.count;
+    }
+    platform::Responder responder([id, &pending](platform::Reply reply) {
+      write_line(answer_line(id, reply));
+      std::lock_guard lock(pending.mutex);
+      --pending.count;
+      pending.done.notify_all();
+    });
+    if (!quelto_app_lib::dispatch_command(app, name, std::move(args), responder)) {
+      responder.answer(std::unexpected(quelto_app_lib::command_not_found(name)));
+    }
+  }
+
+  std::unique_lock lock(pending.mutex);
+  pending.done.wait(lock, [&] { return pending.count == 0; });
+  lock.unlock();
+  // Reader threads of live sessions may still write: end without running
+  // destructors under them.
+  std::lock_guard out(g_out_mutex);
+  std::fflush(stdout);
+  _exit(0);
+}
