@@ -55,14 +55,22 @@ bool is_white_space(char32_t c) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
+std::size_t valid_utf8_prefix(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // ASCII runs are the common case in file names and project files.
+    if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const int len = sequence_length(bytes, i);
-    if (len < 0) return false;
+    if (len < 0) break;
     i += static_cast<std::size_t>(len);
   }
-  return true;
+  return i;
 }
+
+bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
 
 std::string decode_utf8_lossy(std::string_view bytes) {
   std::string out;
