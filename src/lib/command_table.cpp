@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "adapters/commands/catalogue.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
@@ -15,6 +16,9 @@ namespace cmd = adapters::commands;
 
 constexpr CommandSpec kCommands[] = {
     {"system_info", CommandMode::Sync, &cmd::system_info},
+    {"scan_folder", CommandMode::Sync, &cmd::scan_folder},
+    {"inspect_project", CommandMode::Sync, &cmd::inspect_project},
+    {"import_code_workspace", CommandMode::Sync, &cmd::import_code_workspace},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {

@@ -88,13 +88,19 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-std::string_view trim_white_space(std::string_view text) {
+std::string_view trim_white_space_start(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const int len = sequence_length(text, begin);
     if (len < 0 || !is_white_space(decode_at(text, begin, len))) break;
     begin += static_cast<std::size_t>(len);
   }
+  return text.substr(begin);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  text = trim_white_space_start(text);
+  const std::size_t begin = 0;
   std::size_t end = text.size();
   while (end > begin) {
     // Step back to the start of the last character.

@@ -21,4 +21,7 @@ std::string decode_utf8_lossy(std::string_view bytes);
 // Removes Unicode White_Space characters from both ends of valid UTF-8 text.
 std::string_view trim_white_space(std::string_view text);
 
+// Removes Unicode White_Space characters from the start only.
+std::string_view trim_white_space_start(std::string_view text);
+
 }  // namespace quelto_app_lib::domain::text
