@@ -139,7 +139,6 @@ class WindowTest(unittest.TestCase):
             "window.addEventListener('message', function (e) { got.push(e.data); if (got.length === 2) done(got); });"
             "var f = document.createElement('iframe'); f.src = arguments[0]; document.body.appendChild(f);"
             "setTimeout(function () { done(got); }, 10000);", self.probe_url)
-        print(messages, file=sys.stderr)
         self.assertEqual(len(messages), 2, messages)
         self.assertIn("parent-blocked", messages)
         other = [m for m in messages if m != "parent-blocked"][0]
