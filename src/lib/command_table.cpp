@@ -41,8 +41,13 @@ std::string command_not_found(std::string_view name) {
 
 bool dispatch_command(platform::AppHandle& app, std::string_view name, Json args,
                       platform::Responder& responder, bool bytes_payload) {
+  return dispatch_with(kCommands, app, name, std::move(args), responder, bytes_payload);
+}
+
+bool dispatch_with(std::span<const CommandSpec> table, platform::AppHandle& app, std::string_view name,
+                   Json args, platform::Responder& responder, bool bytes_payload) {
   const CommandSpec* spec = nullptr;
-  for (const auto& candidate : kCommands) {
+  for (const auto& candidate : table) {
     if (candidate.name == name) spec = &candidate;
   }
   if (!spec) return false;

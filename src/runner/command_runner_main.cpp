@@ -46,8 +46,15 @@ std::string answer_line(const Json& id, const platform::Reply& reply) {
 
 }  // namespace
 
-int main() {
-  platform::HeadlessApp app(quelto_app_lib::build_app_context().identity.version, write_line);
+int main(int argc, char** argv) {
+  const auto context = quelto_app_lib::build_app_context();
+  // The page's policy as the window sends it, for the browser tests that
+  // serve the built files themselves.
+  if (argc == 2 && std::string_view(argv[1]) == "--print-csp") {
+    std::puts(context.policy.render(context.assets.page_script_hashes).c_str());
+    return 0;
+  }
+  platform::HeadlessApp app(context.identity.version, write_line);
   quelto_app_lib::register_states(app.states());
   Pending pending;
 
