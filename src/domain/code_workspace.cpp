@@ -162,8 +162,8 @@ std::expected<WorkspaceFile, std::string> parse_workspace_file(std::string_view 
   const auto folders = value->find("folders");
   if (folders == value->end()) return file;
   for (const auto& entry : *folders) {
-    file.folders.push_back(WorkspaceFolder{text_member(entry, "path"), text_member(entry, "name"),
-                                           text_member(entry, "uri")});
+    file.folders.push_back(
+        WorkspaceFolder{text_member(entry, "path"), text_member(entry, "name"), text_member(entry, "uri")});
   }
   return file;
 }

@@ -10,9 +10,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view after(std::string_view text, std::string_view prefix) {
-  return text.substr(prefix.size());
-}
+std::string_view after(std::string_view text, std::string_view prefix) { return text.substr(prefix.size()); }
 
 }  // namespace
 

@@ -14,8 +14,7 @@ std::string_view without_comment(std::string_view line) {
 }
 
 bool opens_include(std::string_view line) {
-  return line.starts_with("include") && !line.starts_with("includeBuild") &&
-         !line.starts_with("includeFlat");
+  return line.starts_with("include") && !line.starts_with("includeBuild") && !line.starts_with("includeFlat");
 }
 
 // Every text between a quote and the next same quote (or the end of the line).

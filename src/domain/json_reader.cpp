@@ -100,8 +100,7 @@ bool underflows(std::string_view token) {
 
 class Reader {
  public:
-  Reader(std::string_view text, const ReadOptions& options)
-      : m_text(text), m_options(options) {}
+  Reader(std::string_view text, const ReadOptions& options) : m_text(text), m_options(options) {}
 
   std::expected<Json, JsonError> read_document() {
     Json value;
@@ -137,7 +136,8 @@ class Reader {
     end = std::min(end, m_text.size());
     const std::size_t newline = end == 0 ? std::string_view::npos : m_text.rfind('\n', end - 1);
     const std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
-    const auto lines = std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
+    const auto lines =
+        std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
     m_error = JsonError{std::string(message), static_cast<std::size_t>(lines) + 1, end - line_start};
     return false;
   }
@@ -302,14 +302,30 @@ class Reader {
       if (at_end()) return fail_here(kEofString);
       const char escape = m_text[m_pos++];
       switch (escape) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case '"':
+          out.push_back('"');
+          break;
+        case '\\':
+          out.push_back('\\');
+          break;
+        case '/':
+          out.push_back('/');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
         case 'u': {
           char32_t unit = 0;
           if (!hex_escape(unit)) return false;
@@ -463,16 +479,24 @@ std::string error_text(const JsonError& error) {
 
 std::string describe_value(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", value.get<double>());
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case Json::value_t::number_integer:
+      return fmt::format("integer `{}`", value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", value.get<double>());
     case Json::value_t::string:
       return fmt::format("string {}", value.dump(-1, ' ', false, Json::error_handler_t::replace));
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 

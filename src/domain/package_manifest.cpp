@@ -26,8 +26,8 @@ const Json* scripts_of(const Json& package) {
 
 bool is_plain_word(std::string_view word) {
   return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == ':' || c == '.' || c == '/' || c == '@' || c == '+';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == ':' || c == '.' || c == '/' || c == '@' || c == '+';
   });
 }
 
@@ -49,8 +49,8 @@ std::string shell_quote(std::string_view word) {
 std::optional<Script> storybook_script(const Json& package) {
   const Json* scripts = scripts_of(package);
   if (!scripts) return std::nullopt;
-  constexpr std::array<std::string_view, 4> kKnownNames = {"storybook", "storybook:dev",
-                                                           "start-storybook", "storybook:start"};
+  constexpr std::array<std::string_view, 4> kKnownNames = {"storybook", "storybook:dev", "start-storybook",
+                                                           "storybook:start"};
   for (const auto name : kKnownNames) {
     const Json* value = member(*scripts, name);
     if (value && value->is_string()) return Script{std::string(name), value->get<std::string>()};
@@ -66,8 +66,7 @@ std::optional<Script> storybook_script(const Json& package) {
 }
 
 std::string run_script_command(std::string_view manager, std::string_view script) {
-  return fmt::format("{} run {}", manager, is_plain_word(script) ? std::string(script)
-                                                                  : shell_quote(script));
+  return fmt::format("{} run {}", manager, is_plain_word(script) ? std::string(script) : shell_quote(script));
 }
 
 std::optional<std::string> swagger_path(const Json& package) {

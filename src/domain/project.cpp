@@ -40,9 +40,12 @@ std::optional<ProjectType> project_type_from_name(std::string_view name) {
 
 std::string_view project_status_name(ProjectStatus status) {
   switch (status) {
-    case ProjectStatus::Stopped: return "Stopped";
-    case ProjectStatus::Running: return "Running";
-    case ProjectStatus::Error: return "Error";
+    case ProjectStatus::Stopped:
+      return "Stopped";
+    case ProjectStatus::Running:
+      return "Running";
+    case ProjectStatus::Error:
+      return "Error";
   }
   return "Stopped";
 }

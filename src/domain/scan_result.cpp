@@ -24,16 +24,14 @@ Json write_scan_result_json(const ScanResult& result) {
 }
 
 void sort_by_name(std::vector<Project>& projects) {
-  std::stable_sort(projects.begin(), projects.end(), [](const Project& a, const Project& b) {
-    return text::byte_less(a.name, b.name);
-  });
+  std::stable_sort(projects.begin(), projects.end(),
+                   [](const Project& a, const Project& b) { return text::byte_less(a.name, b.name); });
 }
 
 void sort_by_name(std::vector<SkippedFolder>& skipped) {
-  std::stable_sort(skipped.begin(), skipped.end(),
-                   [](const SkippedFolder& a, const SkippedFolder& b) {
-                     return text::byte_less(a.name, b.name);
-                   });
+  std::stable_sort(skipped.begin(), skipped.end(), [](const SkippedFolder& a, const SkippedFolder& b) {
+    return text::byte_less(a.name, b.name);
+  });
 }
 
 }  // namespace quelto_app_lib::domain

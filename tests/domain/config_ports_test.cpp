@@ -16,9 +16,9 @@ struct PortCase {
 
 TEST(ConfigPorts, ParsesThePortNumberRule) {
   const PortCase cases[] = {
-      {"8080", 8080}, {"+8080", 8080}, {"0", 0},           {"65535", 65535}, {"007", 7},
-      {"65536", {}},  {"-1", {}},      {"++1", {}},        {"", {}},         {"+", {}},
-      {" 80", {}},    {"80 ", {}},     {"99999999999", {}}, {"8o", {}},
+      {"8080", 8080},      {"+8080", 8080}, {"0", 0}, {"65535", 65535}, {"007", 7},  {"65536", {}},
+      {"-1", {}},          {"++1", {}},     {"", {}}, {"+", {}},        {" 80", {}}, {"80 ", {}},
+      {"99999999999", {}}, {"8o", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_port(c.text), c.port) << c.text;
 }
@@ -35,7 +35,9 @@ TEST(ConfigPorts, TakesThePortOptionOfAScript) {
       {"x --port=70000 -p=9000", 9000},
       {"x --port=12ab", 12},
       {"vite", {}},
-      {"x --port \xE2\x80\x83" "42", 42},  // Unicode white space is skipped
+      {"x --port \xE2\x80\x83"
+       "42",
+       42},  // Unicode white space is skipped
   };
   for (const auto& c : cases) EXPECT_EQ(port_from_script(c.text), c.port) << c.text;
 }

@@ -20,7 +20,8 @@ TEST(GradleSettings, CollectsIncludedModules) {
   const SettingsCase cases[] = {
       {"groovy and nested", "rootProject.name = 'x'\ninclude ':app', 'libs:core'\n", {"app", "libs/core"}},
       {"kotlin call", "include(\":api\")\ninclude(\"web\")", {"api", "web"}},
-      {"open list", "include(\n  \":a\",\n\n  // \":gone\",\n  \":b\" // \":c\"\n)\ninclude ':d'\n",
+      {"open list",
+       "include(\n  \":a\",\n\n  // \":gone\",\n  \":b\" // \":c\"\n)\ninclude ':d'\n",
        {"a", "b", "d"}},
       {"list closed by a lone paren", "include(\n':a',\n)\n'not-included'\n", {"a"}},
       {"trailing comma continues", "include ':a',\n        ':b'\n':c'\n", {"a", "b"}},

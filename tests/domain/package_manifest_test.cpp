@@ -56,8 +56,7 @@ TEST(PackageManifest, SwaggerRulesGoInRuleOrder) {
 
 TEST(PackageManifest, ApiPortComesFromTheFirstNonStorybookScript) {
   const std::pair<std::string, std::optional<std::uint16_t>> cases[] = {
-      {R"({"scripts":{"storybook":"sb -p 6006","start":"nest start --port 3000","dev":"x -p 4"}})",
-       3000},
+      {R"({"scripts":{"storybook":"sb -p 6006","start":"nest start --port 3000","dev":"x -p 4"}})", 3000},
       {R"({"scripts":{"build":"tsc","dev":7,"serve":"x -p=4000"}})", 4000},
       {R"({"scripts":{"StoryBook:ci":"sb --port 1"}})", std::nullopt},
       {R"({})", std::nullopt},

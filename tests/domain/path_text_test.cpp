@@ -11,7 +11,7 @@ using namespace quelto_app_lib::domain::path_text;
 TEST(PathText, NamesTheLastPlainComponent) {
   const std::pair<std::string, std::optional<std::string_view>> cases[] = {
       {"/w/app", "app"}, {"/w/app/", "app"}, {"/w/app/.", "app"}, {"w//app//", "app"},
-      {"app", "app"},    {"./app", "app"},   {"/", {}},            {"", {}},
+      {"app", "app"},    {"./app", "app"},   {"/", {}},           {"", {}},
       {".", {}},         {"/w/..", {}},      {"..", {}},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(last_name(path), name) << path;
@@ -19,7 +19,7 @@ TEST(PathText, NamesTheLastPlainComponent) {
 
 TEST(PathText, ParentDropsTheLastComponent) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"/w/app", "/w"}, {"/w/app/", "/w"}, {"/w", "/"}, {"/", {}},        {"", {}},
+      {"/w/app", "/w"}, {"/w/app/", "/w"}, {"/w", "/"},  {"/", {}},       {"", {}},
       {"app", ""},      {"a/b/./", "a"},   {"./a", "."}, {"/w/..", "/w"},
   };
   for (const auto& [path, up] : cases) EXPECT_EQ(parent(path), up) << path;

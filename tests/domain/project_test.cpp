@@ -37,9 +37,9 @@ TEST(Project, WritesEveryKeyInOrderWithNulls) {
 }
 
 TEST(Project, TypeNamesTravelBothWays) {
-  for (const auto type : {ProjectType::Angular, ProjectType::Flutter, ProjectType::SpringBoot,
-                          ProjectType::Java, ProjectType::Rust, ProjectType::Go, ProjectType::Node,
-                          ProjectType::Unknown}) {
+  for (const auto type :
+       {ProjectType::Angular, ProjectType::Flutter, ProjectType::SpringBoot, ProjectType::Java,
+        ProjectType::Rust, ProjectType::Go, ProjectType::Node, ProjectType::Unknown}) {
     EXPECT_EQ(project_type_from_name(project_type_name(type)), type);
   }
   EXPECT_EQ(project_type_from_name("springboot"), std::nullopt);

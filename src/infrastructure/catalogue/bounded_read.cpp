@@ -38,8 +38,7 @@ std::optional<std::uintmax_t> regular_file_size(const std::filesystem::path& pat
 }  // namespace
 
 std::expected<FileBytes, std::error_code> read_regular_file(const std::filesystem::path& path,
-                                                            std::size_t limit,
-                                                            BeyondLimit beyond) {
+                                                            std::size_t limit, BeyondLimit beyond) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return std::unexpected(last_error());
@@ -90,8 +89,7 @@ std::optional<std::string> read_text_capped(FolderEntries& folder, std::string_v
   return read_text_capped(folder.join(name));
 }
 
-std::optional<std::string> read_first_file(FolderEntries& folder,
-                                           std::span<const std::string_view> names) {
+std::optional<std::string> read_first_file(FolderEntries& folder, std::span<const std::string_view> names) {
   for (const auto name : names) {
     if (!folder.is_regular_file(name)) continue;
     const auto path = folder.join(name);

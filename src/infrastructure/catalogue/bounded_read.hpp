@@ -31,8 +31,7 @@ enum class BeyondLimit { Skip, ReadHead };
 // folder cannot hang the caller, and a file is never read past the limit.
 // With Skip a file over the limit is flagged and nothing of it is read.
 std::expected<FileBytes, std::error_code> read_regular_file(const std::filesystem::path& path,
-                                                            std::size_t limit,
-                                                            BeyondLimit beyond);
+                                                            std::size_t limit, BeyondLimit beyond);
 
 // The first 400,000 bytes of a file as text, invalid UTF-8 replaced; nothing
 // when the file cannot be read.
@@ -42,8 +41,7 @@ std::optional<std::string> read_text_capped(FolderEntries& folder, std::string_v
 // The first of `names` in the folder that is a regular file of at most
 // 1,000,000 bytes holding valid UTF-8; unreadable and non-UTF-8 files are
 // passed over. A larger regular file gives the empty text and ends the search.
-std::optional<std::string> read_first_file(FolderEntries& folder,
-                                           std::span<const std::string_view> names);
+std::optional<std::string> read_first_file(FolderEntries& folder, std::span<const std::string_view> names);
 std::optional<std::string> read_first_file(const std::string& folder,
                                            std::span<const std::string_view> names);
 

@@ -12,8 +12,7 @@ constexpr std::string_view kOpenApiNames[] = {"openapi.yaml", "openapi.yml", "op
                                               "swagger.yaml", "swagger.yml", "swagger.json"};
 
 // The name of the matching entry as found in the folder.
-std::optional<std::string> find_doc_name(FolderEntries& folder,
-                                         std::span<const std::string_view> names) {
+std::optional<std::string> find_doc_name(FolderEntries& folder, std::span<const std::string_view> names) {
   for (const auto name : names) {
     if (folder.is_regular_file(name)) return std::string(name);
     auto* entries = folder.listing();

@@ -25,8 +25,7 @@ std::optional<std::string> find_openapi_file(FolderEntries& project);
 std::optional<std::string> find_openapi_file(const std::filesystem::path& project);
 
 // The candidate names of the document kinds.
-inline constexpr std::string_view kReadmeNames[] = {"README.md", "README.markdown", "README.txt",
-                                                    "README"};
+inline constexpr std::string_view kReadmeNames[] = {"README.md", "README.markdown", "README.txt", "README"};
 inline constexpr std::string_view kChangelogNames[] = {"CHANGELOG.md", "HISTORY.md", "CHANGES.md"};
 
 }  // namespace quelto_app_lib::infrastructure::catalogue

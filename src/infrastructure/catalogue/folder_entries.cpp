@@ -49,11 +49,19 @@ void FolderEntries::list() {
     if (name == "." || name == "..") continue;
     Entry item{std::string(name), EntryKind::Missing, true};
     switch (entry->d_type) {
-      case DT_REG: item.kind = EntryKind::Regular; break;
-      case DT_DIR: item.kind = EntryKind::Directory; break;
+      case DT_REG:
+        item.kind = EntryKind::Regular;
+        break;
+      case DT_DIR:
+        item.kind = EntryKind::Directory;
+        break;
       case DT_LNK:
-      case DT_UNKNOWN: item.resolved = false; break;
-      default: item.kind = EntryKind::Other; break;
+      case DT_UNKNOWN:
+        item.resolved = false;
+        break;
+      default:
+        item.kind = EntryKind::Other;
+        break;
     }
     if (!m_searchable) item = Entry{std::string(name), EntryKind::Missing, true};
     m_index.emplace(item.name, m_entries.size());

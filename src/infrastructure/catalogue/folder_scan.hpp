@@ -23,8 +23,7 @@ std::vector<domain::Project> detect_gradle_modules(const std::string& path);
 std::vector<domain::Project> detect_gradle_modules(FolderEntries& folder);
 
 // The project of one module folder, recognised with the root build text.
-std::optional<domain::Project> module_project(const std::string& root,
-                                              const std::string& module_path,
+std::optional<domain::Project> module_project(const std::string& root, const std::string& module_path,
                                               const std::string& root_build_text);
 
 }  // namespace quelto_app_lib::infrastructure::catalogue

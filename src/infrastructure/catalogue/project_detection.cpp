@@ -27,8 +27,8 @@ constexpr std::uint16_t kStorybookPort = 6006;
 constexpr int kWrapperLevels = 3;
 
 constexpr std::string_view kGradleBuildFiles[] = {"build.gradle.kts", "build.gradle"};
-constexpr std::string_view kGradleMarkers[] = {"build.gradle.kts", "build.gradle",
-                                               "settings.gradle.kts", "settings.gradle"};
+constexpr std::string_view kGradleMarkers[] = {"build.gradle.kts", "build.gradle", "settings.gradle.kts",
+                                               "settings.gradle"};
 constexpr std::string_view kMavenBuildFiles[] = {"pom.xml"};
 
 // Files that may name springdoc or springfox.
@@ -45,9 +45,9 @@ constexpr std::string_view kSpringFiles[] = {
 };
 constexpr std::string_view kSpringProperties[] = {"src/main/resources/application.properties",
                                                   "application.properties"};
-constexpr std::string_view kSpringYaml[] = {
-    "src/main/resources/application.yml", "src/main/resources/application.yaml",
-    "application.yml", "application.yaml"};
+constexpr std::string_view kSpringYaml[] = {"src/main/resources/application.yml",
+                                            "src/main/resources/application.yaml", "application.yml",
+                                            "application.yaml"};
 
 // The wrapper script in the folder or up to three folders above it, as the
 // command names it from the folder; else the tool on the PATH.
@@ -89,8 +89,7 @@ KindAndCommand jvm_default_command(FolderEntries& folder, JvmBuild build,
           fmt::format("{} {}", build_tool(folder, build), task)};
 }
 
-std::optional<KindAndCommand> kind_and_command(FolderEntries& folder,
-                                               const std::string* extra_build_text) {
+std::optional<KindAndCommand> kind_and_command(FolderEntries& folder, const std::string* extra_build_text) {
   if (folder.exists("angular.json")) return KindAndCommand{ProjectType::Angular, "npm start"};
   if (folder.exists("pubspec.yaml")) return KindAndCommand{ProjectType::Flutter, "flutter run"};
   bool gradle = extra_build_text != nullptr;
@@ -117,15 +116,13 @@ std::optional<Json> read_package_json(FolderEntries& folder) {
   return std::move(*value);
 }
 
-void detect_storybook(FolderEntries& folder, const std::optional<Json>& package,
-                      domain::ProjectDocs& docs) {
+void detect_storybook(FolderEntries& folder, const std::optional<Json>& package, domain::ProjectDocs& docs) {
   if (package) {
     if (auto script = domain::package_manifest::storybook_script(*package)) {
       docs.storybook = true;
       docs.storybook_command =
           domain::package_manifest::run_script_command(package_manager(folder), script->name);
-      docs.storybook_port =
-          domain::config_ports::port_from_script(script->value).value_or(kStorybookPort);
+      docs.storybook_port = domain::config_ports::port_from_script(script->value).value_or(kStorybookPort);
       return;
     }
   }
@@ -164,8 +161,7 @@ std::optional<std::uint16_t> spring_server_port(FolderEntries& folder) {
   return std::nullopt;
 }
 
-void detect_swagger(FolderEntries& folder, const std::optional<Json>& package,
-                    domain::ProjectDocs& docs) {
+void detect_swagger(FolderEntries& folder, const std::optional<Json>& package, domain::ProjectDocs& docs) {
   if (package) {
     if (auto path = domain::package_manifest::swagger_path(*package)) {
       docs.swagger_path = std::move(path);

@@ -16,8 +16,7 @@ namespace quelto_app_lib::infrastructure::catalogue {
 std::optional<domain::Project> detect_project(
     const std::string& path, const std::optional<std::string>& extra_build_text = std::nullopt);
 // The same for a folder whose entries the caller already holds.
-std::optional<domain::Project> detect_project(FolderEntries& folder,
-                                              const std::string* extra_build_text);
+std::optional<domain::Project> detect_project(FolderEntries& folder, const std::string* extra_build_text);
 
 // "pnpm", "yarn" or "npm", by the lock file the folder holds.
 std::string package_manager(FolderEntries& folder);

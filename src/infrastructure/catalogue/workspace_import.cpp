@@ -139,8 +139,8 @@ std::expected<ScanResult, std::string> import_workspace_file(const std::string& 
   }
   if (!domain::text::is_valid_utf8(file->bytes)) return could_not_read("not valid UTF-8 text");
 
-  auto workspace = domain::code_workspace::parse_workspace_file(
-      domain::code_workspace::strip_jsonc(file->bytes));
+  auto workspace =
+      domain::code_workspace::parse_workspace_file(domain::code_workspace::strip_jsonc(file->bytes));
   if (!workspace) return could_not_read(workspace.error());
   if (workspace->folders.size() > kMaxWorkspaceFolders) {
     return std::unexpected(fmt::format("{} lists {} folders; Quelto imports up to {}", file_name,

@@ -50,8 +50,9 @@ TEST(CatalogueCommands, AnswerThroughTheCommandBridge) {
 
   const auto& scan = replies.at(1)["ok"];
   EXPECT_EQ(scan["projects"].size(), 1u);
-  EXPECT_EQ(scan["skipped"].dump(),
-            R"([{"name":"empty","reason":"No angular.json, package.json, pom.xml, build.gradle(.kts), Cargo.toml, go.mod or pubspec.yaml"}])");
+  EXPECT_EQ(
+      scan["skipped"].dump(),
+      R"([{"name":"empty","reason":"No angular.json, package.json, pom.xml, build.gradle(.kts), Cargo.toml, go.mod or pubspec.yaml"}])");
   EXPECT_EQ(scan["root_is_project"], false);
 
   const auto& project = replies.at(2)["ok"];

@@ -45,7 +45,9 @@ TEST(BoundedRead, TextCappedUsesTheHeadAndReplacesInvalidBytes) {
   quelto_test::TempDir dir;
   // A two-byte character cut by the cap becomes U+FFFD.
   quelto_test::make_tree(dir.path(), {{"big", std::string(kTextCap - 1, 'x') + "\xC3\xA9tail"},
-                                      {"bad", "a\xFF" "b"},
+                                      {"bad",
+                                       "a\xFF"
+                                       "b"},
                                       {"fifo", "|fifo"},
                                       {"folder/", ""}});
   const auto big = read_text_capped(dir / "big");

@@ -62,9 +62,8 @@ const ScanCase kScanCases[] = {
       {"ws/gr/build.gradle", "id 'org.springframework.boot'"},
       {"ws/gr/server/", ""},
       {"ws/gr/libs/core/", ""}},
-     {"Zeta|Zeta|Node", "alpha|alpha|Rust", "alpha-two|alpha-two|Go",
-      "gr-libs-core|gr/libs/core|SpringBoot", "gr-server|gr/server|SpringBoot",
-      "link-to-app|link-to-app|Node"},
+     {"Zeta|Zeta|Node", "alpha|alpha|Rust", "alpha-two|alpha-two|Go", "gr-libs-core|gr/libs/core|SpringBoot",
+      "gr-server|gr/server|SpringBoot", "link-to-app|link-to-app|Node"},
      {"Build", "docs"}},
     {"gradle build at the root answers its modules only",
      {{"ws/settings.gradle.kts", "include(\":app\")\ninclude(\"libs:core\")\n"},
@@ -75,13 +74,18 @@ const ScanCase kScanCases[] = {
      {}},
     {"settings without usable modules is an ordinary folder",
      {{"ws/settings.gradle", "include ':missing'\n"}, {"ws/sub/", ""}},
-     {"ws|ws|Java"}, {}, true},
+     {"ws|ws|Java"},
+     {},
+     true},
     {"node root without project subfolders is the project",
      {{"ws/package.json", "{}"}, {"ws/src/", ""}, {"ws/assets/", ""}},
-     {"ws|ws|Node"}, {}, true},
+     {"ws|ws|Node"},
+     {},
+     true},
     {"node root with a project subfolder lists its subfolders",
      {{"ws/package.json", "{}"}, {"ws/src/", ""}, {"ws/api/go.mod", ""}},
-     {"api|api|Go"}, {"src"}},
+     {"api|api|Go"},
+     {"src"}},
     {"empty folder", {{"ws/", ""}}, {}, {}},
 };
 
@@ -105,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScanProjects, testing::ValuesIn(kScanCases),
 
 TEST(ScanProjectsPaths, ProjectPathsJoinTheGivenPath) {
   quelto_test::TempDir dir;
-  quelto_test::make_tree(dir.path(), {{"ws/app/go.mod", ""}, {"ws/gr/settings.gradle", "include 'm'"},
-                                      {"ws/gr/m/", ""}});
+  quelto_test::make_tree(dir.path(),
+                         {{"ws/app/go.mod", ""}, {"ws/gr/settings.gradle", "include 'm'"}, {"ws/gr/m/", ""}});
   const auto result = scan_projects((dir / "ws").string() + "/");
   ASSERT_TRUE(result);
   ASSERT_EQ(result->projects.size(), 2u);
@@ -126,7 +130,9 @@ TEST(ScanProjectsPaths, UnlistableFoldersFailWithTheSystemText) {
 TEST(GradleModules, ModuleProjectsKeepSettingsOrder) {
   quelto_test::TempDir dir;
   quelto_test::make_tree(dir.path(), {{"b/settings.gradle", "include 'z', 'a', 'gone', 'file'"},
-                                      {"b/z/", ""}, {"b/a/angular.json", ""}, {"b/file", ""}});
+                                      {"b/z/", ""},
+                                      {"b/a/angular.json", ""},
+                                      {"b/file", ""}});
   const auto modules = detect_gradle_modules((dir / "b").string());
   ASSERT_EQ(modules.size(), 2u);
   EXPECT_EQ(modules[0].id, "z");

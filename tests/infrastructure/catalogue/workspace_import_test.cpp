@@ -16,22 +16,22 @@ class WorkspaceImport : public testing::Test {
  protected:
   void SetUp() override {
     quelto_test::make_tree(m_dir.path(), {
-        {"w/app/package.json", "{}"},
-        {"w/named/go.mod", ""},
-        {"w/blank/go.mod", ""},
-        {"w/a file", ""},
-        {"w/multi/one/go.mod", ""},
-        {"w/multi/Two/Cargo.toml", ""},
-        {"w/multi/empty/", ""},
-        {"w/gr/settings.gradle", "include 'api'"},
-        {"w/gr/api/", ""},
-        {"w/x/one/svc/go.mod", ""},
-        {"w/x/two/svc/go.mod", ""},
-        {"w/x/three/svc/go.mod", ""},
-        {"w/svc-2/go.mod", ""},
-        {"w/nothing/", ""},
-        {"w/link", "->app"},
-    });
+                                             {"w/app/package.json", "{}"},
+                                             {"w/named/go.mod", ""},
+                                             {"w/blank/go.mod", ""},
+                                             {"w/a file", ""},
+                                             {"w/multi/one/go.mod", ""},
+                                             {"w/multi/Two/Cargo.toml", ""},
+                                             {"w/multi/empty/", ""},
+                                             {"w/gr/settings.gradle", "include 'api'"},
+                                             {"w/gr/api/", ""},
+                                             {"w/x/one/svc/go.mod", ""},
+                                             {"w/x/two/svc/go.mod", ""},
+                                             {"w/x/three/svc/go.mod", ""},
+                                             {"w/svc-2/go.mod", ""},
+                                             {"w/nothing/", ""},
+                                             {"w/link", "->app"},
+                                         });
   }
 
   std::expected<ScanResult, std::string> import(const std::string& text,
@@ -140,7 +140,8 @@ TEST_F(WorkspaceImport, FileFailures) {
             "Could not read bad.json: line 3: invalid type: integer `1`, expected a string");
   EXPECT_EQ(import("// c\n/* \n */ {\"folders\": [\n{\"path\": \"a\"}\n{}]}").error(),
             "Could not read my.code-workspace: line 5: expected `,` or `]`");
-  EXPECT_TRUE(import("\xFF", "latin.code-workspace").error().starts_with("Could not read latin.code-workspace: "));
+  EXPECT_TRUE(
+      import("\xFF", "latin.code-workspace").error().starts_with("Could not read latin.code-workspace: "));
   const auto w = (m_dir / "w").string();
   EXPECT_EQ(import_workspace_file(w + "/none.code-workspace").error(),
             "Could not read none.code-workspace: No such file or directory");
