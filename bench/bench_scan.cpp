@@ -149,13 +149,19 @@ void BM_ScanWarm(benchmark::State& state) {
   report_memory(state);
 }
 
-void BM_ScanColdData(benchmark::State& state) {
+// Each iteration starts with the workspace's file data out of the cache.
+template <class Step>
+void run_cold(benchmark::State& state, Step step) {
   for (auto _ : state) {
     state.PauseTiming();
     workspace().evict();
     state.ResumeTiming();
-    scan_once(state);
+    step(state);
   }
+}
+
+void BM_ScanColdData(benchmark::State& state) {
+  run_cold(state, scan_once);
   report_memory(state);
 }
 
@@ -209,14 +215,7 @@ void BM_FindWarm(benchmark::State& state) {
   for (auto _ : state) find_markers(state);
 }
 
-void BM_FindColdData(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    workspace().evict();
-    state.ResumeTiming();
-    find_markers(state);
-  }
-}
+void BM_FindColdData(benchmark::State& state) { run_cold(state, find_markers); }
 
 BENCHMARK(BM_FindWarm)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ScanWarm)->Unit(benchmark::kMillisecond)->MinTime(1.0);

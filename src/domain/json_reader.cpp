@@ -28,6 +28,8 @@ constexpr std::string_view kEofString = "EOF while parsing a string";
 constexpr std::string_view kEofObject = "EOF while parsing an object";
 constexpr std::string_view kEofList = "EOF while parsing a list";
 constexpr std::string_view kInvalidNumber = "invalid number";
+// Each one-letter escape followed by the character it stands for.
+constexpr std::string_view kSimpleEscapes = "\"\"\\\\//b\bf\fn\nr\rt\t";
 
 // Objects this large get a hash index for finding repeated member names;
 // smaller ones are searched in place.
@@ -301,52 +303,33 @@ class Reader {
       if (c != '\\') return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
       if (at_end()) return fail_here(kEofString);
       const char escape = m_text[m_pos++];
-      switch (escape) {
-        case '"':
-          out.push_back('"');
-          break;
-        case '\\':
-          out.push_back('\\');
-          break;
-        case '/':
-          out.push_back('/');
-          break;
-        case 'b':
-          out.push_back('\b');
-          break;
-        case 'f':
-          out.push_back('\f');
-          break;
-        case 'n':
-          out.push_back('\n');
-          break;
-        case 'r':
-          out.push_back('\r');
-          break;
-        case 't':
-          out.push_back('\t');
-          break;
-        case 'u': {
-          char32_t unit = 0;
-          if (!hex_escape(unit)) return false;
-          if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (m_text.size() - m_pos < 2 || m_text[m_pos] != '\\' || m_text[m_pos + 1] != 'u') {
-              return fail_here("unexpected end of hex escape");
-            }
-            m_pos += 2;
-            char32_t low = 0;
-            if (!hex_escape(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          }
-          append_utf8(out, unit);
-          break;
-        }
-        default:
-          return fail_here("invalid escape");
+      if (escape == 'u') {
+        if (!unicode_escape(out)) return false;
+        continue;
       }
+      const auto at = kSimpleEscapes.find(escape);
+      if (at == std::string_view::npos || at % 2 != 0) return fail_here("invalid escape");
+      out.push_back(kSimpleEscapes[at + 1]);
     }
+  }
+
+  // After "\u": one code unit, or a surrogate pair written as two escapes.
+  bool unicode_escape(std::string& out) {
+    char32_t unit = 0;
+    if (!hex_escape(unit)) return false;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (m_text.size() - m_pos < 2 || m_text[m_pos] != '\\' || m_text[m_pos + 1] != 'u') {
+        return fail_here("unexpected end of hex escape");
+      }
+      m_pos += 2;
+      char32_t low = 0;
+      if (!hex_escape(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(out, unit);
+    return true;
   }
 
   bool enter(std::size_t depth, const Json& empty) {
