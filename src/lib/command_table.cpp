@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "adapters/commands/git.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
@@ -15,6 +16,10 @@ namespace cmd = adapters::commands;
 
 constexpr CommandSpec kCommands[] = {
     {"system_info", CommandMode::Sync, &cmd::system_info},
+    {"read_project_git", CommandMode::Sync, &cmd::read_project_git},
+    {"list_git_branches", CommandMode::Async, &cmd::list_git_branches},
+    {"plan_branch_switch", CommandMode::Async, &cmd::plan_branch_switch},
+    {"switch_branch", CommandMode::Async, &cmd::switch_branch},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {

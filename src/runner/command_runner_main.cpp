@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "infrastructure/git/git_library.hpp"
 #include "lib/app_context.hpp"
 #include "lib/command_table.hpp"
 #include "lib/json.hpp"
@@ -47,6 +48,7 @@ std::string answer_line(const Json& id, const platform::Reply& reply) {
 }  // namespace
 
 int main() {
+  quelto_app_lib::infrastructure::git::init_git_library();  // before any thread
   platform::HeadlessApp app(quelto_app_lib::build_app_context().identity.version, write_line);
   quelto_app_lib::register_states(app.states());
   Pending pending;
