@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "adapters/commands/catalogue.hpp"
 #include "adapters/commands/git.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
@@ -16,6 +17,9 @@ namespace cmd = adapters::commands;
 
 constexpr CommandSpec kCommands[] = {
     {"system_info", CommandMode::Sync, &cmd::system_info},
+    {"scan_folder", CommandMode::Sync, &cmd::scan_folder},
+    {"inspect_project", CommandMode::Sync, &cmd::inspect_project},
+    {"import_code_workspace", CommandMode::Sync, &cmd::import_code_workspace},
     {"read_project_git", CommandMode::Sync, &cmd::read_project_git},
     {"list_git_branches", CommandMode::Async, &cmd::list_git_branches},
     {"plan_branch_switch", CommandMode::Async, &cmd::plan_branch_switch},
