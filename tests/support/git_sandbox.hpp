@@ -33,6 +33,12 @@ class ScopedEnv {
       }
     }
   }
+  // Puts `dir` first on PATH, e.g. for a stand-in program.
+  void put_first_on_path(const std::filesystem::path& dir) {
+    const char* path = std::getenv("PATH");
+    set("PATH", dir.string() + ":" + (path ? path : ""));
+  }
+
   void set(const std::string& name, const std::optional<std::string>& value) {
     const char* old = std::getenv(name.c_str());
     m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
@@ -140,6 +146,19 @@ class GitSandbox {
     write_file(repo / file, content);
     git(repo, {"add", "--", file});
     git(repo, {"commit", "-q", "-m", message});
+  }
+
+  // A repository `name` in which `file` was changed both on main and on the
+  // branch topic since their common commit, so merging them conflicts; main is
+  // checked out.
+  std::filesystem::path conflicting_branches(const std::string& name, const std::string& file) {
+    const auto repo = init(name);
+    commit_file(repo, file, "base\n", "base");
+    git(repo, {"checkout", "-q", "-b", "topic"});
+    commit_file(repo, file, "topic\n", "topic");
+    git(repo, {"checkout", "-q", "main"});
+    commit_file(repo, file, "main\n", "main");
+    return repo;
   }
 
   // A bare repository "origin.git" whose main holds one commit, and a clone of

@@ -29,8 +29,7 @@ class BranchSwitch : public ::testing::Test {
   // Puts a stand-in git first on PATH.
   void stand_in(const std::string& body) {
     write_script(m_sandbox / "bin/git", body);
-    const char* path = std::getenv("PATH");
-    m_env.set("PATH", (m_sandbox / "bin").string() + ":" + (path ? path : ""));
+    m_env.put_first_on_path(m_sandbox / "bin");
   }
   git::SwitchReport perform(const std::string& branch, std::optional<std::string> base = {}) {
     return git::perform_branch_switch(m_work, branch, base);

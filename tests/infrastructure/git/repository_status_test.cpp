@@ -157,13 +157,8 @@ TEST(ReadGitStatus, OpensRepositoriesWithPerWorktreeConfiguration) {
 
 TEST(ReadGitStatus, ConflictsMakeTheFolderDirty) {
   GitSandbox sandbox;
-  const auto repo = sandbox.init("repo");
-  sandbox.commit_file(repo, "app/a.txt", "base\n");
-  sandbox.git(repo, {"checkout", "-q", "-b", "other"});
-  sandbox.commit_file(repo, "app/a.txt", "other\n");
-  sandbox.git(repo, {"checkout", "-q", "main"});
-  sandbox.commit_file(repo, "app/a.txt", "main\n");
-  EXPECT_FALSE(sandbox.try_git(repo, {"merge", "-q", "other"}).ok);
+  const auto repo = sandbox.conflicting_branches("repo", "app/a.txt");
+  EXPECT_FALSE(sandbox.try_git(repo, {"merge", "-q", "topic"}).ok);
   EXPECT_TRUE(git::read_git_status(repo / "app").status.dirty);
 }
 

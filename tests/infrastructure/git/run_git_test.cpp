@@ -18,10 +18,7 @@ using quelto_test::write_script;
 // A stand-in `git` first on PATH.
 class RunGit : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* path = std::getenv("PATH");
-    m_env.set("PATH", (m_bin / "").string() + ":" + (path ? path : ""));
-  }
+  void SetUp() override { m_env.put_first_on_path(m_bin); }
   void stand_in(const std::string& body) { write_script(m_dir / "bin/git", body); }
   std::filesystem::path folder() const { return m_dir.path(); }
 

@@ -29,8 +29,7 @@ class SwitchPlanner : public ::testing::Test {
   // A stand-in git first on PATH that leaves a mark when it runs.
   fs::path trap_git() {
     write_script(m_sandbox / "trap/git", "touch \"$(dirname \"$0\")/ran\"\nexit 1\n");
-    const char* path = std::getenv("PATH");
-    m_env.set("PATH", (m_sandbox / "trap").string() + ":" + (path ? path : ""));
+    m_env.put_first_on_path(m_sandbox / "trap");
     return m_sandbox / "trap/ran";
   }
   std::string root_of(const fs::path& repo) { return fs::canonical(repo).string(); }
@@ -63,7 +62,7 @@ TEST_F(SwitchPlanner, FolderOutsideARepositoryIsBlockedWithoutAFetch) {
 
 struct StateCase {
   const char* name;
-  // Leaves an operation in progress in `repo`, whose main and topic conflict.
+  // Leaves an operation in progress in a repository whose main and topic conflict.
   std::function<void(GitSandbox&, const fs::path& repo)> start;
   BlockReason reason;
 };
@@ -83,12 +82,7 @@ TEST_F(SwitchPlanner, OperationsInProgressBlock) {
   };
   for (const auto& c : cases) {
     GitSandbox sandbox;
-    const auto repo = sandbox.init("repo");
-    sandbox.commit_file(repo, "a.txt", "base\n");
-    sandbox.git(repo, {"checkout", "-q", "-b", "topic"});
-    sandbox.commit_file(repo, "a.txt", "topic\n");
-    sandbox.git(repo, {"checkout", "-q", "main"});
-    sandbox.commit_file(repo, "a.txt", "main\n");
+    const auto repo = sandbox.conflicting_branches("repo", "a.txt");
     c.start(sandbox, repo);
     const auto plan = git::compute_switch_plan(repo, "topic", git::Fetch::Skip);
     EXPECT_EQ(plan.plan, dg::BranchPlan(dg::Blocked{c.reason})) << c.name;
@@ -179,8 +173,7 @@ TEST_F(SwitchPlanner, FailedFetchOnlyFillsFetchError) {
 TEST_F(SwitchPlanner, FetchRunsSshInBatchModeUnlessTheUserChoseACommand) {
   const auto work = m_sandbox.origin_and_clone();
   write_script(m_sandbox / "spy/git", "echo \"ssh=${GIT_SSH_COMMAND-unset}\" >&2; exit 1\n");
-  const char* path = std::getenv("PATH");
-  m_env.set("PATH", (m_sandbox / "spy").string() + ":" + (path ? path : ""));
+  m_env.put_first_on_path(m_sandbox / "spy");
   EXPECT_EQ(git::compute_switch_plan(work, "main", git::Fetch::Origin).fetch_error,
             "ssh=ssh -o BatchMode=yes");
   {
