@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "adapters/commands/catalogue.hpp"
+#include "adapters/commands/git.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
@@ -19,6 +20,10 @@ constexpr CommandSpec kCommands[] = {
     {"scan_folder", CommandMode::Sync, &cmd::scan_folder},
     {"inspect_project", CommandMode::Sync, &cmd::inspect_project},
     {"import_code_workspace", CommandMode::Sync, &cmd::import_code_workspace},
+    {"read_project_git", CommandMode::Sync, &cmd::read_project_git},
+    {"list_git_branches", CommandMode::Async, &cmd::list_git_branches},
+    {"plan_branch_switch", CommandMode::Async, &cmd::plan_branch_switch},
+    {"switch_branch", CommandMode::Async, &cmd::switch_branch},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {

@@ -47,13 +47,25 @@ char32_t decode_at(std::string_view s, std::size_t i, int len) {
   }
 }
 
+}  // namespace
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
 }
 
-}  // namespace
+std::optional<std::u32string> decode_utf8(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const int len = sequence_length(bytes, i);
+    if (len < 0) return std::nullopt;
+    out.push_back(decode_at(bytes, i, len));
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
 
 std::size_t valid_utf8_prefix(std::string_view bytes) {
   std::size_t i = 0;
