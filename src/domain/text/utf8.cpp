@@ -47,13 +47,19 @@ char32_t decode_at(std::string_view s, std::size_t i, int len) {
   }
 }
 
+}  // namespace
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
 }
 
-}  // namespace
+CodePoint code_point_at(std::string_view bytes, std::size_t index) {
+  const int len = sequence_length(bytes, index);
+  if (len < 0) return {U'\uFFFD', static_cast<std::size_t>(-len)};
+  return {decode_at(bytes, index, len), static_cast<std::size_t>(len)};
+}
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
