@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "adapters/commands/docs.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
@@ -15,6 +16,9 @@ namespace cmd = adapters::commands;
 
 constexpr CommandSpec kCommands[] = {
     {"system_info", CommandMode::Sync, &cmd::system_info},
+    {"open_doc_window", CommandMode::Sync, &cmd::open_doc_window},
+    {"open_storybook", CommandMode::Async, &cmd::open_storybook},
+    {"open_in_editor", CommandMode::Async, &cmd::open_in_editor},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {
