@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "adapters/commands/catalogue.hpp"
 #include "adapters/commands/docs.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
@@ -16,6 +17,10 @@ namespace cmd = adapters::commands;
 
 constexpr CommandSpec kCommands[] = {
     {"system_info", CommandMode::Sync, &cmd::system_info},
+    {"scan_folder", CommandMode::Sync, &cmd::scan_folder},
+    {"inspect_project", CommandMode::Sync, &cmd::inspect_project},
+    {"import_code_workspace", CommandMode::Sync, &cmd::import_code_workspace},
+    {"read_project_doc", CommandMode::Sync, &cmd::read_project_doc},
     {"open_doc_window", CommandMode::Sync, &cmd::open_doc_window},
     {"open_storybook", CommandMode::Async, &cmd::open_storybook},
     {"open_in_editor", CommandMode::Async, &cmd::open_in_editor},

@@ -9,6 +9,13 @@ namespace quelto_app_lib::adapters::commands {
 
 namespace docs = infrastructure::docs;
 
+CommandResult read_project_doc(CommandCall& call) {
+  QUELTO_TRY(path, call.text("path"));
+  QUELTO_TRY(kind, call.text("kind"));
+  QUELTO_TRY(text, docs::read_project_doc(path, kind));
+  return Json(std::move(text));
+}
+
 CommandResult open_doc_window(CommandCall& call) {
   QUELTO_TRY(project_id, call.text("projectId"));
   QUELTO_TRY(title, call.text("title"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@ namespace quelto_app_lib::domain::text {
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 // NUL is a valid character.
 bool is_valid_utf8(std::string_view bytes);
+
+// Length of the longest prefix of `bytes` that is valid UTF-8 (the whole size
+// when all of it is).
+std::size_t valid_utf8_prefix(std::string_view bytes);
 
 // Decodes as the Encoding Standard's UTF-8 decoder does: each maximal subpart
 // of an invalid sequence becomes one U+FFFD; NUL is kept.
@@ -26,5 +31,8 @@ CodePoint code_point_at(std::string_view bytes, std::size_t index);
 
 // Removes Unicode White_Space characters from both ends of valid UTF-8 text.
 std::string_view trim_white_space(std::string_view text);
+
+// Removes Unicode White_Space characters from the start only.
+std::string_view trim_white_space_start(std::string_view text);
 
 }  // namespace quelto_app_lib::domain::text

@@ -41,7 +41,7 @@ class ReadDocument : public ::testing::Test {
 TEST_F(ReadDocument, ReadsThroughALinkedProjectFolder) {
   write_file(project() / "README.md", "# App\n");
   fs::create_directory_symlink(project(), m_dir / "link");
-  const auto text = docs::read_document(m_dir / "link", m_dir / "link" / "README.md", "readme");
+  const auto text = docs::read_document(m_dir / "link", m_dir / "link" / "README.md");
   ASSERT_TRUE(text.has_value()) << text.error();
   EXPECT_EQ(*text, "# App\n");
 }
@@ -53,7 +53,7 @@ TEST_F(ReadDocument, RefusesALinkThatLeavesTheProject) {
   fs::create_symlink(m_dir / "secret.txt", project() / "README.md");
   fs::create_symlink(m_dir / "app-old" / "README.md", project() / "CHANGELOG.md");
   for (const char* name : {"README.md", "CHANGELOG.md"}) {
-    const auto text = docs::read_document(project(), project() / name, "readme");
+    const auto text = docs::read_document(project(), project() / name);
     ASSERT_FALSE(text.has_value()) << name;
     EXPECT_EQ(text.error(), "Document is outside the project");
   }
@@ -61,11 +61,11 @@ TEST_F(ReadDocument, RefusesALinkThatLeavesTheProject) {
 
 TEST_F(ReadDocument, AnswersTheSystemTextForAMissingPath) {
   write_file(project() / "README.md", "x");
-  const auto gone = docs::read_document(m_dir / "missing", project() / "README.md", "readme");
+  const auto gone = docs::read_document(m_dir / "missing", project() / "README.md");
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error(), "No such file or directory");
   fs::create_symlink(m_dir / "nowhere", project() / "HISTORY.md");
-  const auto dangling = docs::read_document(project(), project() / "HISTORY.md", "changelog");
+  const auto dangling = docs::read_document(project(), project() / "HISTORY.md");
   ASSERT_FALSE(dangling.has_value());
   EXPECT_EQ(dangling.error(), "No such file or directory");
 }
@@ -76,12 +76,12 @@ TEST_F(ReadDocument, CutsAtTheBoundAndReplacesInvalidBytes) {
   big += "\xE2\x82\xAC";
   big += std::string(600'000, 'b');
   write_file(project() / "CHANGELOG.md", big);
-  const auto text = docs::read_document(project(), project() / "CHANGELOG.md", "changelog");
+  const auto text = docs::read_document(project(), project() / "CHANGELOG.md");
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, std::string(399'999, 'a') + "\xEF\xBF\xBD");
 
   write_file(project() / "README.md", std::string("ok \xFF\xC3 end \xE2\x82 \xF0\x9F\x98\x80", 17));
-  const auto mixed = docs::read_document(project(), project() / "README.md", "readme");
+  const auto mixed = docs::read_document(project(), project() / "README.md");
   ASSERT_TRUE(mixed.has_value());
   EXPECT_EQ(*mixed, "ok \xEF\xBF\xBD\xEF\xBF\xBD end \xEF\xBF\xBD \xF0\x9F\x98\x80");
 }
@@ -90,9 +90,34 @@ TEST_F(ReadDocument, OpensOnlyRegularFiles) {
   fs::create_directories(project());
   ASSERT_EQ(::mkfifo((project() / "README.md").c_str(), 0600), 0);
   // A pipe would block the read for good; it is not a document.
-  const auto text = docs::read_document(project(), project() / "README.md", "readme");
+  const auto text = docs::read_document(project(), project() / "README.md");
   ASSERT_FALSE(text.has_value());
-  EXPECT_EQ(text.error(), "No readme in this project");
+  EXPECT_EQ(text.error(), "Invalid argument");
+}
+
+TEST_F(ReadDocument, FindsEachKindOfDocument) {
+  write_file(project() / "readme.MD", "lower");
+  write_file(project() / "HISTORY.md", "history");
+  write_file(project() / "api" / "swagger.json", "{}");
+  const struct {
+    const char* kind;
+    std::expected<std::string, std::string> answer;
+  } cases[] = {
+      {"readme", "lower"},
+      {"changelog", "history"},
+      {"openapi", "{}"},
+      {"Readme", std::unexpected(std::string("No Readme in this project"))},
+      {"license", std::unexpected(std::string("No license in this project"))},
+      {"", std::unexpected(std::string("No  in this project"))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(docs::read_project_doc(project().string(), c.kind), c.answer) << c.kind;
+
+  write_file(m_dir / "bare" / "docs" / "openapi.yaml", "openapi: 3.0.0\n");
+  EXPECT_EQ(docs::read_project_doc((m_dir / "bare").string(), "openapi"), "openapi: 3.0.0\n");
+  EXPECT_EQ(docs::read_project_doc((m_dir / "bare").string(), "readme"),
+            std::unexpected(std::string("No readme in this project")));
+  EXPECT_EQ(docs::read_project_doc((m_dir / "missing").string(), "readme"),
+            std::unexpected(std::string("No readme in this project")));
 }
 
 }  // namespace
