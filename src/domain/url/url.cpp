@@ -195,22 +195,12 @@ class Parser {
       case State::Host:
         if (!at_end() && c() == ':' && !m_inside_brackets) {
           if (m_buffer.empty()) return fail(kEmptyHost);
-          auto host = parse_host(m_buffer, special() ? HostKind::Domain : HostKind::Opaque);
-          if (!host) return std::unexpected(std::move(host.error()));
-          m_url.host = std::move(*host);
-          m_buffer.clear();
-          m_state = State::Port;
-          return {};
+          return take_host(State::Port);
         }
         if (ends_segment()) {
           back();
           if (special() && m_buffer.empty()) return fail(kEmptyHost);
-          auto host = parse_host(m_buffer, special() ? HostKind::Domain : HostKind::Opaque);
-          if (!host) return std::unexpected(std::move(host.error()));
-          m_url.host = std::move(*host);
-          m_buffer.clear();
-          m_state = State::PathStart;
-          return {};
+          return take_host(State::PathStart);
         }
         if (c() == '[') m_inside_brackets = true;
         if (c() == ']') m_inside_brackets = false;
@@ -241,21 +231,11 @@ class Parser {
 
       case State::File:
         m_url.host = std::string();
-        if (!at_end() && (c() == '/' || c() == '\\')) {
-          m_state = State::FileSlash;
-        } else {
-          m_state = State::Path;
-          back();
-        }
+        slash_or_path(State::FileSlash);
         return {};
 
       case State::FileSlash:
-        if (!at_end() && (c() == '/' || c() == '\\')) {
-          m_state = State::FileHost;
-        } else {
-          m_state = State::Path;
-          back();
-        }
+        slash_or_path(State::FileHost);
         return {};
 
       case State::FileHost:
@@ -268,11 +248,8 @@ class Parser {
             m_url.host = std::string();
             m_state = State::PathStart;
           } else {
-            auto host = parse_host(m_buffer, HostKind::Domain);
-            if (!host) return std::unexpected(std::move(host.error()));
-            m_url.host = *host == "localhost" ? std::string() : std::move(*host);
-            m_buffer.clear();
-            m_state = State::PathStart;
+            if (auto taken = take_host(State::PathStart); !taken) return taken;
+            if (m_url.host == "localhost") m_url.host = std::string();
           }
           return {};
         }
@@ -283,13 +260,7 @@ class Parser {
         if (special()) {
           m_state = State::Path;
           if (at_end() || (c() != '/' && c() != '\\')) back();
-        } else if (!at_end() && c() == '?') {
-          m_url.query = std::string();
-          m_state = State::Query;
-        } else if (!at_end() && c() == '#') {
-          m_url.fragment = std::string();
-          m_state = State::Fragment;
-        } else if (!at_end()) {
+        } else if (!at_end() && !begins_query_or_fragment()) {
           m_state = State::Path;
           if (c() != '/') back();
         }
@@ -310,31 +281,20 @@ class Parser {
             m_url.segments.push_back(m_buffer);
           }
           m_buffer.clear();
-          if (!at_end() && c() == '?') {
-            m_url.query = std::string();
-            m_state = State::Query;
-          } else if (!at_end() && c() == '#') {
-            m_url.fragment = std::string();
-            m_state = State::Fragment;
-          }
+          begins_query_or_fragment();
           return {};
         }
         append_percent_encoded(m_buffer, std::string_view(&m_input[m_p], 1), EncodeSet::Path);
         return {};
 
       case State::OpaquePath:
-        if (!at_end() && c() == '?') {
-          m_url.query = std::string();
-          m_state = State::Query;
-        } else if (!at_end() && c() == '#') {
-          m_url.fragment = std::string();
-          m_state = State::Fragment;
-        } else if (!at_end() && c() == ' ') {
+        if (at_end() || begins_query_or_fragment()) return {};
+        if (c() == ' ') {
           // A blank just before the query or fragment would be lost when the
           // address is read again, so it is written encoded.
           const auto rest = remaining();
           m_url.opaque += rest.starts_with('?') || rest.starts_with('#') ? "%20" : " ";
-        } else if (!at_end()) {
+        } else {
           append_percent_encoded(m_url.opaque, std::string_view(&m_input[m_p], 1), EncodeSet::C0Control);
         }
         return {};
@@ -360,6 +320,39 @@ class Parser {
         return {};
     }
     return {};
+  }
+
+  // '?' starts the query and '#' the fragment; anything else is left to the caller.
+  bool begins_query_or_fragment() {
+    if (at_end() || (c() != '?' && c() != '#')) return false;
+    if (c() == '?') {
+      m_url.query = std::string();
+      m_state = State::Query;
+    } else {
+      m_url.fragment = std::string();
+      m_state = State::Fragment;
+    }
+    return true;
+  }
+
+  // The buffer read as the host, then on to `next`.
+  std::expected<void, std::string> take_host(State next) {
+    auto host = parse_host(m_buffer, special() ? HostKind::Domain : HostKind::Opaque);
+    if (!host) return std::unexpected(std::move(host.error()));
+    m_url.host = std::move(*host);
+    m_buffer.clear();
+    m_state = next;
+    return {};
+  }
+
+  // After "file:" a slash (either way) leads on; anything else starts the path.
+  void slash_or_path(State on_slash) {
+    if (!at_end() && (c() == '/' || c() == '\\')) {
+      m_state = on_slash;
+    } else {
+      m_state = State::Path;
+      back();
+    }
   }
 
   void shorten_path() {

@@ -238,6 +238,8 @@ const inputs = [
   'foo://h:99999/',
   'foo:/a/../b',
   'foo:opaque path',
+  'foo:a ?x',
+  'foo:a  b #x',
   'foo://user@/',
   'foo:///x',
   'foo:',
