@@ -1,5 +1,6 @@
 #include "domain/url/host.hpp"
 
+#include <fmt/format.h>
 #include <unicode/uidna.h>
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "domain/text/utf8.hpp"
 #include "domain/url/percent_encoding.hpp"
@@ -27,9 +26,7 @@ using Failure = std::unexpected<std::string>;
 Failure fail(std::string_view text) { return Failure(std::string(text)); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
   return (c | 0x20) - 'a' + 10;
@@ -38,8 +35,23 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 3
 
 bool is_forbidden_host_code_point(char c) {
   switch (c) {
-    case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -116,8 +128,8 @@ std::expected<std::string, std::string> parse_ipv4(std::string_view host) {
   if (numbers.back() >= (std::uint64_t{1} << last_bits)) return fail(kInvalidIpv4);
   std::uint64_t address = numbers.back();
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
-  return fmt::format("{}.{}.{}.{}", (address >> 24) & 0xFF, (address >> 16) & 0xFF,
-                     (address >> 8) & 0xFF, address & 0xFF);
+  return fmt::format("{}.{}.{}.{}", (address >> 24) & 0xFF, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
+                     address & 0xFF);
 }
 
 std::optional<std::array<std::uint16_t, 8>> parse_ipv6_pieces(std::string_view input) {
@@ -239,18 +251,18 @@ const UIDNA* uts46() {
   // use it; hyphen placement and DNS lengths are not checked.
   static const UIDNA* const idna = [] {
     UErrorCode status = U_ZERO_ERROR;
-    const UIDNA* opened = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                              UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                              UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                          &status);
+    const UIDNA* opened =
+        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                        &status);
     return U_SUCCESS(status) ? opened : nullptr;
   }();
   return idna;
 }
 
 std::expected<std::string, std::string> domain_to_ascii(const std::string& domain) {
-  const bool ascii = std::all_of(domain.begin(), domain.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii =
+      std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   bool has_ace_label = false;
   for (const auto label : split_dots(domain)) {
     if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
@@ -267,16 +279,14 @@ std::expected<std::string, std::string> domain_to_ascii(const std::string& domai
   const UIDNA* idna = uts46();
   if (!idna) return fail(kInvalidDomainName);
   constexpr std::uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-                                     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN |
-                                     UIDNA_ERROR_HYPHEN_3_4;
+                                     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                     UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
   std::string out(domain.size() * 4 + 64, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     const auto length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                               out.data(), static_cast<int32_t>(out.size()), &info,
-                                               &status);
+                                               out.data(), static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(length) + 1, '\0');
       continue;

@@ -25,11 +25,11 @@ bool in_encode_set(unsigned char byte, EncodeSet set) {
     case EncodeSet::SpecialQuery:
       return in_encode_set(byte, EncodeSet::Query) || c == '\'';
     case EncodeSet::Path:
-      return in_encode_set(byte, EncodeSet::Query) || c == '?' || c == '^' || c == '`' ||
-             c == '{' || c == '}';
+      return in_encode_set(byte, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' ||
+             c == '}';
     case EncodeSet::Userinfo:
-      return in_encode_set(byte, EncodeSet::Path) || c == '/' || c == ':' || c == ';' ||
-             c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
+      return in_encode_set(byte, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' ||
+             c == '@' || (c >= '[' && c <= '^') || c == '|';
   }
   return true;
 }

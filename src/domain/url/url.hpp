@@ -15,7 +15,7 @@ struct Url {
   std::string scheme;  // lower case, without ':'
   std::string username;
   std::string password;
-  std::optional<std::string> host;   // absent for addresses such as "mailto:x"
+  std::optional<std::string> host;    // absent for addresses such as "mailto:x"
   std::optional<std::uint16_t> port;  // absent when it is the scheme's default
   // Either an opaque path ("javascript:…") or a list of segments.
   bool opaque_path = false;

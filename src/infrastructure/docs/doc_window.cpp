@@ -25,14 +25,13 @@ std::string doc_window_label(std::string_view kind, std::string_view project_id)
   return label;
 }
 
-std::expected<void, std::string> show_doc_window(platform::AppHandle& app,
-                                                 const std::string& project_id,
+std::expected<void, std::string> show_doc_window(platform::AppHandle& app, const std::string& project_id,
                                                  const std::string& title, const std::string& url,
                                                  const std::string& kind) {
   const auto page = check_local_url(url);
   if (!page) return std::unexpected(page.error());
-  return app.show_window(platform::WindowRequest{doc_window_label(kind, project_id), page->href(),
-                                                 title, kDocWindowWidth, kDocWindowHeight});
+  return app.show_window(platform::WindowRequest{doc_window_label(kind, project_id), page->href(), title,
+                                                 kDocWindowWidth, kDocWindowHeight});
 }
 
 }  // namespace quelto_app_lib::infrastructure::docs

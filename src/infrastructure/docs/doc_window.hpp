@@ -17,8 +17,7 @@ std::string doc_window_label(std::string_view kind, std::string_view project_id)
 
 // Shows a local page in the project's window of that kind: the existing window
 // is navigated, shown and focused; otherwise a new one is made. Main thread only.
-std::expected<void, std::string> show_doc_window(platform::AppHandle& app,
-                                                 const std::string& project_id,
+std::expected<void, std::string> show_doc_window(platform::AppHandle& app, const std::string& project_id,
                                                  const std::string& title, const std::string& url,
                                                  const std::string& kind);
 

@@ -1,10 +1,10 @@
 #include "infrastructure/docs/editor.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "domain/text/utf8.hpp"
 #include "infrastructure/process/detached_thread.hpp"
@@ -43,7 +43,8 @@ std::optional<std::string> editor_exit_error(std::string_view command, int code)
 std::expected<void, std::string> launch_editor(const std::string& folder, const std::string& command,
                                                const EditorTimings& timings) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return std::unexpected(fmt::format("{} is not a folder", folder));
+  if (!std::filesystem::is_directory(folder, ec))
+    return std::unexpected(fmt::format("{} is not a folder", folder));
   const std::string shell = user_shell();
   const auto trimmed = text::trim_white_space(command);
   if (trimmed.empty()) return std::unexpected(std::string("Set an editor command in Settings"));

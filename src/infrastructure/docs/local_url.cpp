@@ -44,9 +44,7 @@ std::string strip_escape_sequences(std::string_view line) {
   return out;
 }
 
-bool ends_candidate(char32_t c) {
-  return text::is_white_space(c) || c == U'"' || c == U'\'' || c == U')';
-}
+bool ends_candidate(char32_t c) { return text::is_white_space(c) || c == U'"' || c == U'\'' || c == U')'; }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "infrastructure/docs/project_doc.hpp"
 
-#include <optional>
-
 #include <fmt/format.h>
+
+#include <optional>
 
 #include "domain/text/utf8.hpp"
 #include "infrastructure/catalogue/bounded_read.hpp"
@@ -44,8 +44,8 @@ std::expected<std::string, std::string> read_document(const fs::path& folder, co
     return std::unexpected(std::string("Document is outside the project"));
   }
   // Only a regular file is opened, and never read past the bound.
-  const auto file = catalogue::read_regular_file(canonical_document, catalogue::kTextCap,
-                                                 catalogue::BeyondLimit::ReadHead);
+  const auto file =
+      catalogue::read_regular_file(canonical_document, catalogue::kTextCap, catalogue::BeyondLimit::ReadHead);
   if (!file) return std::unexpected(file.error().message());
   return domain::text::decode_utf8_lossy(file->bytes);
 }

@@ -9,8 +9,7 @@ namespace quelto_app_lib::infrastructure::docs {
 // The text of a project's "readme", "changelog" or "openapi" document, when it
 // lies inside the project folder once both paths are canonical. At most the
 // first 400,000 bytes are read; invalid UTF-8 reads as U+FFFD.
-std::expected<std::string, std::string> read_project_doc(const std::string& folder,
-                                                         const std::string& kind);
+std::expected<std::string, std::string> read_project_doc(const std::string& folder, const std::string& kind);
 
 // The steps after the search: `document`, found in `folder`, is read when it
 // lies inside the folder once both paths are canonical.

@@ -1,13 +1,12 @@
 #include "infrastructure/docs/storybook.hpp"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "domain/text/utf8.hpp"
 #include "infrastructure/docs/local_url.hpp"
@@ -47,11 +46,11 @@ void start_readers(process::Started& started, const std::shared_ptr<UrlSlot>& sl
   auto readers = std::make_shared<Readers>();
   readers->child = started.child;
   for (auto* pipe : {&started.out, &started.err}) {
-    process::start_detached_thread(
-        "Storybook output reader", [slot, readers, fd = std::make_shared<process::Fd>(std::move(*pipe))] {
-          read_storybook_output(slot, std::move(*fd));
-          if (readers->running.fetch_sub(1) == 1) readers->child->wait();
-        });
+    process::start_detached_thread("Storybook output reader",
+                                   [slot, readers, fd = std::make_shared<process::Fd>(std::move(*pipe))] {
+                                     read_storybook_output(slot, std::move(*fd));
+                                     if (readers->running.fetch_sub(1) == 1) readers->child->wait();
+                                   });
   }
 }
 
@@ -128,10 +127,8 @@ void read_storybook_output(const std::shared_ptr<UrlSlot>& slot, process::Fd pip
 }
 
 std::expected<std::string, std::string> start_storybook(const std::string& project_id,
-                                                        const std::string& folder,
-                                                        const std::string& command,
-                                                        std::uint16_t port,
-                                                        const StorybookTimings& timings) {
+                                                        const std::string& folder, const std::string& command,
+                                                        std::uint16_t port, const StorybookTimings& timings) {
   if (net::accepts_connections(port, timings.probe)) return probe_address(port);
 
   auto& registry = StorybookRegistry::instance();

@@ -65,8 +65,7 @@ std::string storybook_command_line(std::string_view command);
 // started earlier that still runs, or a new one, once it prints a local
 // address or opens the port.
 std::expected<std::string, std::string> start_storybook(const std::string& project_id,
-                                                        const std::string& folder,
-                                                        const std::string& command,
+                                                        const std::string& folder, const std::string& command,
                                                         std::uint16_t port,
                                                         const StorybookTimings& timings = {});
 

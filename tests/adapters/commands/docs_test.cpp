@@ -1,11 +1,10 @@
 // The document and tool commands through the command runner, as the page calls them.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <fmt/format.h>
 
 #include "lib/json.hpp"
 #include "support/loopback_listener.hpp"
@@ -71,7 +70,8 @@ TEST(DocsCommands, OpenDocWindow) {
   };
   const auto outcome = run({
       request(1, "open_doc_window", window("shop", "Shop Storybook", "http://localhost:6006", "storybook")),
-      request(2, "open_doc_window", window("shop", "Shop Storybook", "http://127.1:6007/?path=/x", "storybook")),
+      request(2, "open_doc_window",
+              window("shop", "Shop Storybook", "http://127.1:6007/?path=/x", "storybook")),
       request(3, "open_doc_window", window("web app::ui", "API", "https://localhost:8443/docs", "swagger")),
       request(4, "open_doc_window", window("shop", "Shop", "http://10.0.0.5:6006/", "swagger")),
       request(5, "open_doc_window", window("shop", "Shop", "", "swagger")),
@@ -95,11 +95,13 @@ TEST(DocsCommands, OpenStorybook) {
   quelto_test::LoopbackListener busy;
   const auto free_port = quelto_test::unused_port();
   // Prints its address the way Storybook does, then serves until stopped.
-  quelto_test::write_script(dir / "storybook.sh", fmt::format(R"(echo $$ > '{}'
+  quelto_test::write_script(dir / "storybook.sh",
+                            fmt::format(R"(echo $$ > '{}'
 echo "$@" > '{}'
 echo "  Local:            http://localhost:{}/"
 exec sleep 30
-)", (dir / "pid").string(), (dir / "args").string(), free_port));
+)",
+                                        (dir / "pid").string(), (dir / "args").string(), free_port));
   const auto command = "/bin/sh " + (dir / "storybook.sh").string();
   const auto open = [&](const char* id, std::uint16_t port) {
     return Json{{"projectId", id}, {"path", dir.path().string()}, {"command", command}, {"port", port}};
@@ -117,7 +119,9 @@ exec sleep 30
 
   EXPECT_EQ(reply(outcome, 1), ok(fmt::format("http://127.0.0.1:{}", busy.port())));
   EXPECT_EQ(reply(outcome, 2), ok(fmt::format("http://localhost:{}/", free_port)));
-  EXPECT_EQ(reply(outcome, 3)["err"].get<std::string>().rfind("invalid args `port` for command `open_storybook`: ", 0), 0u);
+  EXPECT_EQ(reply(outcome, 3)["err"].get<std::string>().rfind(
+                "invalid args `port` for command `open_storybook`: ", 0),
+            0u);
   std::ifstream args(dir / "args");
   std::string line;
   std::getline(args, line);
@@ -128,10 +132,12 @@ TEST(DocsCommands, OpenInEditor) {
   TempDir dir;
   const auto folder = dir / "a$(touch pwned)b";
   fs::create_directories(folder);
-  quelto_test::write_script(dir / "editor.sh", fmt::format("printf '%s\\n' \"$@\" > '{}'\n", (dir / "args").string()));
+  quelto_test::write_script(dir / "editor.sh",
+                            fmt::format("printf '%s\\n' \"$@\" > '{}'\n", (dir / "args").string()));
   const auto outcome = run(
       {
-          request(1, "open_in_editor", {{"path", folder.string()}, {"command", (dir / "editor.sh").string()}}),
+          request(1, "open_in_editor",
+                  {{"path", folder.string()}, {"command", (dir / "editor.sh").string()}}),
           request(2, "open_in_editor", {{"path", folder.string()}, {"command", "quelto-no-such-editor ."}}),
           request(3, "open_in_editor", {{"path", (dir / "editor.sh").string()}, {"command", "code"}}),
           request(4, "open_in_editor", {{"path", folder.string()}, {"command", "  "}}),
@@ -139,7 +145,8 @@ TEST(DocsCommands, OpenInEditor) {
       },
       {"SHELL=/bin/bash"});
   EXPECT_EQ(reply(outcome, 1), ok(nullptr));
-  EXPECT_EQ(reply(outcome, 2), err("Could not find `quelto-no-such-editor`. Check the editor command in Settings."));
+  EXPECT_EQ(reply(outcome, 2),
+            err("Could not find `quelto-no-such-editor`. Check the editor command in Settings."));
   EXPECT_EQ(reply(outcome, 3), err((dir / "editor.sh").string() + " is not a folder"));
   EXPECT_EQ(reply(outcome, 4), err("Set an editor command in Settings"));
   EXPECT_EQ(reply(outcome, 5), err("invalid args `command` for command `open_in_editor`: command "

@@ -35,13 +35,13 @@ TEST(DocWindowLabel, ReplacesEveryOtherCharacterOnce) {
 class ShowDocWindow : public ::testing::Test {
  protected:
   std::vector<Json> m_lines;
-  quelto_app_lib::platform::HeadlessApp m_app{"1.0.0", [this](std::string line) {
-                                                 m_lines.push_back(Json::parse(line));
-                                               }};
+  quelto_app_lib::platform::HeadlessApp m_app{
+      "1.0.0", [this](std::string line) { m_lines.push_back(Json::parse(line)); }};
 };
 
 TEST_F(ShowDocWindow, OpensTheParsedLocalAddress) {
-  const auto shown = docs::show_doc_window(m_app, "shop", "Shop Storybook", "http://LOCALHOST:6006", "storybook");
+  const auto shown =
+      docs::show_doc_window(m_app, "shop", "Shop Storybook", "http://LOCALHOST:6006", "storybook");
   ASSERT_TRUE(shown.has_value()) << shown.error();
   ASSERT_EQ(m_lines.size(), 1u);
   EXPECT_EQ(m_lines[0]["window"], Json::parse(R"({"label":"story-shop","url":"http://localhost:6006/",

@@ -1,5 +1,6 @@
 #include "infrastructure/docs/editor.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "support/children.hpp"
 #include "support/test_env.hpp"
@@ -46,12 +45,15 @@ class LaunchEditor : public ::testing::Test {
     ::setenv("SHELL", "/bin/bash", 1);
     fs::create_directories(m_folder);
     // Writes its arguments, one a line, where the test can read them.
-    quelto_test::write_script(m_dir / "record.sh", fmt::format("printf '%s\\n' \"$@\" > '{}'\n", m_record.string()));
+    quelto_test::write_script(m_dir / "record.sh",
+                              fmt::format("printf '%s\\n' \"$@\" > '{}'\n", m_record.string()));
   }
   void TearDown() override {
     for (const auto& [name, value] : m_saved) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
   }
 
@@ -107,10 +109,12 @@ TEST_F(LaunchEditor, RunsTheCommandInTheUsersLoginShell) {
 TEST_F(LaunchEditor, FallsBackToShWithoutAUsableShell) {
   const auto out = (m_dir / "shell.txt").string();
   const auto sh = fs::canonical("/bin/sh").string();
-  for (const std::optional<std::string> shell : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                  std::optional<std::string>(" \t")}) {
-    if (shell) ::setenv("SHELL", shell->c_str(), 1);
-    else ::unsetenv("SHELL");
+  for (const std::optional<std::string>& shell :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>(" \t")}) {
+    if (shell)
+      ::setenv("SHELL", shell->c_str(), 1);
+    else
+      ::unsetenv("SHELL");
     ASSERT_TRUE(launch(fmt::format("readlink /proc/$$/exe > '{}'; true", out)).has_value());
     std::ifstream in(out);
     std::string line;
@@ -118,7 +122,8 @@ TEST_F(LaunchEditor, FallsBackToShWithoutAUsableShell) {
     EXPECT_EQ(line, sh);
   }
   ::setenv("SHELL", (m_dir / "no-such-shell").c_str(), 1);
-  EXPECT_EQ(launch("code"), std::unexpected(std::string("Could not start the editor: No such file or directory")));
+  EXPECT_EQ(launch("code"),
+            std::unexpected(std::string("Could not start the editor: No such file or directory")));
 }
 
 TEST_F(LaunchEditor, ReportsACommandThatFailsAtOnce) {
@@ -126,7 +131,8 @@ TEST_F(LaunchEditor, ReportsACommandThatFailsAtOnce) {
     std::string command;
     std::string error;
   } cases[] = {
-      {"quelto-no-such-editor --wait", "Could not find `quelto-no-such-editor`. Check the editor command in Settings."},
+      {"quelto-no-such-editor --wait",
+       "Could not find `quelto-no-such-editor`. Check the editor command in Settings."},
       {"false", "`false` exited with code 1"},
       {"exit 3;", "`exit` exited with code 3"},
       {"kill -KILL $$;", "`kill` was stopped"},
@@ -136,7 +142,8 @@ TEST_F(LaunchEditor, ReportsACommandThatFailsAtOnce) {
 
 TEST_F(LaunchEditor, LeavesARunningEditorToAWaiter) {
   const auto begin = std::chrono::steady_clock::now();
-  ASSERT_TRUE(docs::launch_editor(m_folder.string(), "sleep 0.6;", {.watch = 200ms, .poll = 20ms}).has_value());
+  ASSERT_TRUE(
+      docs::launch_editor(m_folder.string(), "sleep 0.6;", {.watch = 200ms, .poll = 20ms}).has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 600ms);
   // Once it ends, its waiter reaps it.
   std::this_thread::sleep_for(600ms);

@@ -68,10 +68,12 @@ TEST(FindLocalUrl, ReadsServerBanners) {
       {"http://localhost:6006\tnext", "http://localhost:6006/"},
       // Storybook's box, with and without colours.
       {"\u2502   Local:            http://localhost:6006/                \u2502", "http://localhost:6006/"},
-      {"\u2502   Local:            \x1b[36mhttp://localhost:6006/\x1b[39m   \u2502", "http://localhost:6006/"},
+      {"\u2502   Local:            \x1b[36mhttp://localhost:6006/\x1b[39m   \u2502",
+       "http://localhost:6006/"},
       {"\u2502   On your network:  \x1b[36mhttp://192.168.1.4:6006/\x1b[39m   \u2502", std::nullopt},
       // Vite and the Angular dev server colour the port on its own.
-      {"  \x1b[32m\xe2\x9e\x9c\x1b[39m  \x1b[1mLocal\x1b[22m:   \x1b[36mhttp://localhost:\x1b[1m5173\x1b[22m/\x1b[39m",
+      {"  \x1b[32m\xe2\x9e\x9c\x1b[39m  \x1b[1mLocal\x1b[22m:   "
+       "\x1b[36mhttp://localhost:\x1b[1m5173\x1b[22m/\x1b[39m",
        "http://localhost:5173/"},
       {"** Angular Live Development Server is listening on localhost:4200, open your browser on "
        "http://localhost:4200/ **",

@@ -20,12 +20,9 @@ TEST(LiesInside, ComparesWholeComponents) {
     const char* inner;
     bool inside;
   } cases[] = {
-      {"/w/app", "/w/app/README.md", true},
-      {"/w/app", "/w/app/docs/openapi.yaml", true},
-      {"/w/app", "/w/app-old/README.md", false},
-      {"/w/app", "/w/ap/README.md", false},
-      {"/w/app", "/w/README.md", false},
-      {"/", "/etc/passwd", true},
+      {"/w/app", "/w/app/README.md", true},      {"/w/app", "/w/app/docs/openapi.yaml", true},
+      {"/w/app", "/w/app-old/README.md", false}, {"/w/app", "/w/ap/README.md", false},
+      {"/w/app", "/w/README.md", false},         {"/", "/etc/passwd", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(docs::lies_inside(c.outer, c.inner), c.inside) << c.outer << " " << c.inner;
@@ -110,7 +107,8 @@ TEST_F(ReadDocument, FindsEachKindOfDocument) {
       {"license", std::unexpected(std::string("No license in this project"))},
       {"", std::unexpected(std::string("No  in this project"))},
   };
-  for (const auto& c : cases) EXPECT_EQ(docs::read_project_doc(project().string(), c.kind), c.answer) << c.kind;
+  for (const auto& c : cases)
+    EXPECT_EQ(docs::read_project_doc(project().string(), c.kind), c.answer) << c.kind;
 
   write_file(m_dir / "bare" / "docs" / "openapi.yaml", "openapi: 3.0.0\n");
   EXPECT_EQ(docs::read_project_doc((m_dir / "bare").string(), "openapi"), "openapi: 3.0.0\n");

@@ -1,6 +1,7 @@
 #include "infrastructure/docs/storybook.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <future>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "support/children.hpp"
 #include "support/loopback_listener.hpp"
@@ -62,7 +61,8 @@ TEST(ReadStorybookOutput, RebuildsLinesAcrossReads) {
     std::vector<std::string> pieces;
     std::optional<std::string> url;
   } cases[] = {
-      {{"Local: http://loc", "alhost:6006/", "\r\nNetwork: http://10.0.0.2:6006/\n"}, "http://localhost:6006/"},
+      {{"Local: http://loc", "alhost:6006/", "\r\nNetwork: http://10.0.0.2:6006/\n"},
+       "http://localhost:6006/"},
       // The latest local address wins.
       {{"http://localhost:1/\nhttp://127.0.0.1:2/\n"}, "http://127.0.0.1:2/"},
       // The last line may end with the stream.
