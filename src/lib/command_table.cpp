@@ -6,6 +6,7 @@
 
 #include "adapters/commands/catalogue.hpp"
 #include "adapters/commands/git.hpp"
+#include "adapters/commands/docs.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
@@ -24,6 +25,10 @@ constexpr CommandSpec kCommands[] = {
     {"list_git_branches", CommandMode::Async, &cmd::list_git_branches},
     {"plan_branch_switch", CommandMode::Async, &cmd::plan_branch_switch},
     {"switch_branch", CommandMode::Async, &cmd::switch_branch},
+    {"read_project_doc", CommandMode::Sync, &cmd::read_project_doc},
+    {"open_doc_window", CommandMode::Sync, &cmd::open_doc_window},
+    {"open_storybook", CommandMode::Async, &cmd::open_storybook},
+    {"open_in_editor", CommandMode::Async, &cmd::open_in_editor},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {

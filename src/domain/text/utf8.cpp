@@ -67,6 +67,12 @@ std::optional<std::u32string> decode_utf8(std::string_view bytes) {
   return out;
 }
 
+CodePoint code_point_at(std::string_view bytes, std::size_t index) {
+  const int len = sequence_length(bytes, index);
+  if (len < 0) return {U'\uFFFD', static_cast<std::size_t>(-len)};
+  return {decode_at(bytes, index, len), static_cast<std::size_t>(len)};
+}
+
 std::size_t valid_utf8_prefix(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {

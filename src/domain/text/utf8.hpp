@@ -25,6 +25,14 @@ std::optional<std::u32string> decode_utf8(std::string_view bytes);
 // Whether a code point has the Unicode White_Space property.
 bool is_white_space(char32_t c);
 
+// The character at bytes[index] and the number of bytes it takes; an invalid
+// sequence reads as U+FFFD over its maximal subpart. `index` must be in range.
+struct CodePoint {
+  char32_t value;
+  std::size_t length;
+};
+CodePoint code_point_at(std::string_view bytes, std::size_t index);
+
 // Removes Unicode White_Space characters from both ends of valid UTF-8 text.
 std::string_view trim_white_space(std::string_view text);
 

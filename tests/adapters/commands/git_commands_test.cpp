@@ -99,12 +99,12 @@ TEST(GitCommands, ArgumentsAreCheckedInOrder) {
   EXPECT_EQ(by_id[1],
             R"({"id":1,"err":"invalid args `fetch` for command `plan_branch_switch`: command plan_branch_switch missing required key fetch"})");
   EXPECT_EQ(by_id[2],
-            R"({"id":2,"err":"invalid args `base` for command `switch_branch`: invalid value: integer `5`, expected a string"})");
+            R"({"id":2,"err":"invalid args `base` for command `switch_branch`: invalid type: integer `5`, expected a string"})");
   EXPECT_EQ(by_id[3], R"({"id":3,"ok":{"kind":"skipped","reason":"no_repository"}})");
   EXPECT_EQ(by_id[4],
             R"({"id":4,"err":"invalid args `path` for command `read_project_git`: command read_project_git missing required key path"})");
   EXPECT_EQ(by_id[5],
-            R"({"id":5,"err":"invalid args `path` for command `list_git_branches`: invalid value: integer `1`, expected a string"})");
+            R"({"id":5,"err":"invalid args `path` for command `list_git_branches`: invalid type: integer `1`, expected a string"})");
   EXPECT_EQ(by_id[6],
             R"({"id":6,"err":"invalid args `branch` for command `plan_branch_switch`: command plan_branch_switch missing required key branch"})");
 }
