@@ -42,12 +42,26 @@ def port_open(port):
         return s.connect_ex(("127.0.0.1", port)) == 0
 
 
+REPORT_PAGE = b"""<!doctype html><html><head><title>Doc page</title></head><body><script>
+var handler = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quelto);
+var opened = window.open("/other") === null ? "refused" : "opened";
+fetch("/report?bridge=" + typeof window.__QUELTO__ + "&handler=" + handler + "&open=" + opened
+      + "&page=" + encodeURIComponent(location.pathname + location.search)).then(function () {
+  if (location.search.indexOf("close=1") >= 0) window.close();
+});
+</script></body></html>"""
+
+
 class ProbeHandler(http.server.BaseHTTPRequestHandler):
+    reports = []
+
     def do_GET(self):
+        if self.path.startswith("/report?"):
+            ProbeHandler.reports.append(self.path[len("/report?"):])
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.end_headers()
-        self.wfile.write(PROBE_PAGE)
+        self.wfile.write(REPORT_PAGE if self.path.startswith("/doc") else PROBE_PAGE)
 
     def log_message(self, *args):
         pass
@@ -143,6 +157,48 @@ class WindowTest(unittest.TestCase):
         self.assertIn("parent-blocked", messages)
         other = [m for m in messages if m != "parent-blocked"][0]
         self.assertFalse(other.startswith("answered:"), other)
+
+    def doc_windows(self, title):
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+        return len([line for line in tree.splitlines() if '"%s": (' % title in line])
+
+    def wait_reports(self, count):
+        deadline = time.time() + 20
+        while len(ProbeHandler.reports) < count and time.time() < deadline:
+            time.sleep(0.1)
+        return list(ProbeHandler.reports)
+
+    def open_doc(self, project, title, path, kind="storybook"):
+        url = "http://127.0.0.1:%d%s" % (self.probe.server_port, path)
+        return self.invoke("open_doc_window", {"projectId": project, "title": title, "url": url, "kind": kind})
+
+    def test_doc_windows_one_per_label_without_the_bridge(self):
+        ProbeHandler.reports.clear()
+        self.assertEqual(self.open_doc("web", "Docs web", "/doc/a")["ok"], None)
+        reports = self.wait_reports(1)
+        self.assertEqual(reports[0], "bridge=undefined&handler=false&open=refused&page=%2Fdoc%2Fa")
+        # The same label navigates the window it has; another label gets its own.
+        self.open_doc("web", "Docs web", "/doc/b")
+        self.open_doc("api", "Docs api", "/doc/c")
+        reports = self.wait_reports(3)
+        self.assertIn("page=%2Fdoc%2Fb", reports[1] + reports[2])
+        self.assertEqual(self.doc_windows("Docs web"), 1)
+        self.assertEqual(self.doc_windows("Docs api"), 1)
+        self.assertIn("Only a local http URL can be opened",
+                      self.invoke("open_doc_window", {"projectId": "web", "title": "x",
+                                                      "url": "http://example.com/", "kind": "storybook"})["err"])
+
+    def test_a_closed_doc_window_is_made_again(self):
+        ProbeHandler.reports.clear()
+        self.open_doc("gone", "Docs gone", "/doc/first?close=1")
+        self.wait_reports(1)
+        deadline = time.time() + 10
+        while self.doc_windows("Docs gone") and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.doc_windows("Docs gone"), 0)
+        self.open_doc("gone", "Docs gone", "/doc/again")
+        self.assertIn("page=%2Fdoc%2Fagain", self.wait_reports(2)[1])
+        self.assertEqual(self.doc_windows("Docs gone"), 1)
 
     def test_no_new_windows_and_no_navigation_off_the_app(self):
         opened = self.driver.execute_script("return window.open(arguments[0]) === null;", self.probe_url)
