@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "domain/git/git_status.hpp"
 #include "lib/json.hpp"
 
 namespace quelto_app_lib::domain {
@@ -36,11 +37,7 @@ struct ProjectDocs {
 
 // Working-tree state of the repository around a project's folder; the neutral
 // value means no repository or nothing readable.
-struct ProjectGitState {
-  bool dirty = false;
-  std::uint32_t ahead = 0;
-  std::uint32_t behind = 0;
-};
+using ProjectGitState = git::GitStatus;
 
 struct Project {
   std::string id;

@@ -1,5 +1,7 @@
 #include "adapters/commands/git_json.hpp"
 
+#include "domain/project.hpp"
+
 #include <optional>
 #include <string>
 
@@ -26,11 +28,7 @@ Json kind_object(std::string_view kind) {
 }  // namespace
 
 void write_git_status_json(Json& object, std::string_view key, const dg::GitStatus& status) {
-  Json value = Json::object();
-  value["dirty"] = status.dirty;
-  value["ahead"] = status.ahead;
-  value["behind"] = status.behind;
-  object[std::string(key)] = std::move(value);
+  object[std::string(key)] = domain::write_git_state_json(status);
 }
 
 void write_block_reason(Json& object, dg::BlockReason reason) {

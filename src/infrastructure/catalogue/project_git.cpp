@@ -7,8 +7,7 @@ namespace quelto_app_lib::infrastructure::catalogue {
 void attach_git_state(domain::Project& project) {
   const auto state = git::read_git_status(project.path);
   project.git_branch = state.branch;
-  project.git = domain::ProjectGitState{
-      .dirty = state.status.dirty, .ahead = state.status.ahead, .behind = state.status.behind};
+  project.git = state.status;
 }
 
 }  // namespace quelto_app_lib::infrastructure::catalogue
