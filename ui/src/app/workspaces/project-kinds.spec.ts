@@ -1,5 +1,5 @@
 import { hasCustomStart, isStockCommand, projectKindIconWord, projectKindLabel } from './project-kinds';
-import { project } from './test-projects';
+import { project } from '../../testing/projects';
 
 describe('isStockCommand', () => {
   it.each([

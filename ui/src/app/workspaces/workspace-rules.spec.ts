@@ -9,7 +9,7 @@ import {
   reorderProjects,
   trimTrailingSeparators,
 } from './workspace-rules';
-import { project } from './test-projects';
+import { project } from '../../testing/projects';
 import { Workspace } from './workspace.model';
 
 describe('names from paths', () => {

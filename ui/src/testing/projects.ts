@@ -1,4 +1,4 @@
-import { Project } from './workspace.model';
+import { Project } from '../app/workspaces/workspace.model';
 
 /** A project record as the back end sends it, with the fields a test cares about. */
 export function project(fields: Partial<Project> & { id: string }): Project {
