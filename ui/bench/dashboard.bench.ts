@@ -4,6 +4,8 @@
 import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { installHost } from '../e2e/desktop-host';
+import { ProjectType } from '../src/app/workspaces/workspace.model';
+import { project } from '../src/testing/projects';
 import { test } from '../e2e/fixtures';
 import { webRoot } from '../e2e/static-server';
 
@@ -17,17 +19,14 @@ function bigStore() {
     id: `00000000-0000-4000-8000-${String(w).padStart(12, '0')}`,
     name: `Workspace ${w + 1}`,
     rootPath: `/srv/w${w}`,
-    projects: Array.from({ length: PROJECTS }, (_, p) => ({
-      id: `project-${p}`,
-      name: `project-${p}`,
-      path: `/srv/w${w}/project-${p}`,
-      project_type: kinds[p % kinds.length],
-      default_command: 'npm run dev',
-      git_branch: 'main',
-      status: 'Stopped',
-      docs: { readme: true, changelog: false, storybook: false, storybook_command: null, storybook_port: null, openapi_file: null, swagger_path: null, api_port: null },
-      git: { dirty: p % 3 === 0, ahead: p % 2, behind: 0 },
-    })),
+    projects: Array.from({ length: PROJECTS }, (_, p) =>
+      project({
+        id: `project-${p}`,
+        path: `/srv/w${w}/project-${p}`,
+        project_type: kinds[p % kinds.length] as ProjectType,
+        git: { dirty: p % 3 === 0, ahead: p % 2, behind: 0 },
+      }),
+    ),
     createdAt: '2025-01-01T00:00:00.000Z',
     icon: { kind: 'lucide', name: 'box' },
   }));

@@ -1,29 +1,11 @@
 import { Page } from '@playwright/test';
 import { hostCalls, hostFile, installHost } from './desktop-host';
+import { project as testProject } from '../src/testing/projects';
+import { Project } from '../src/app/workspaces/workspace.model';
 import { expect, test } from './fixtures';
 
-function project(id: string, path: string, fields: Record<string, unknown> = {}) {
-  return {
-    id,
-    name: id,
-    path,
-    project_type: 'Node',
-    default_command: 'npm run dev',
-    git_branch: null,
-    status: 'Stopped',
-    docs: {
-      readme: false,
-      changelog: false,
-      storybook: false,
-      storybook_command: null,
-      storybook_port: null,
-      openapi_file: null,
-      swagger_path: null,
-      api_port: null,
-    },
-    git: { dirty: false, ahead: 0, behind: 0 },
-    ...fields,
-  };
+function project(id: string, path: string, fields: Partial<Project> = {}): Project {
+  return testProject({ id, path, git_branch: null, ...fields });
 }
 
 const storedList = {

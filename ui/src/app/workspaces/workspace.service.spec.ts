@@ -79,6 +79,11 @@ describe('WorkspaceService loading in desktop mode', () => {
     const { service } = setup(bridge);
     const loading = service.loadInitialWorkspaces();
     await vi.waitFor(() => expect(gitReplies.size).toBe(3));
+    // The list shows before the repositories answer.
+    expect(service.workspaces().map((w) => w.id)).toEqual(['a', 'b']);
+    expect(service.activeWorkspace()?.id).toBe('a');
+    expect(bridge.callsOf('plugin:store|save')).toEqual([]);
+    await service.updateWorkspace('b', { name: 'Edited meanwhile', icon: service.workspaces()[1].icon });
     gitReplies.get('/x')!.resolve({ branch: 'dev', status: { dirty: true, ahead: 1, behind: 0 } });
     gitReplies.get('/y')!.resolve({ branch: null, status: { dirty: false, ahead: 0, behind: 0 } });
     gitReplies.get('/z')!.reject('broken');
@@ -90,9 +95,8 @@ describe('WorkspaceService loading in desktop mode', () => {
     expect(a.projects[0]).toMatchObject({ git_branch: 'dev', git: { dirty: true, ahead: 1, behind: 0 } });
     expect('git_branch' in a.projects[1]).toBe(false);
     expect(b.projects[0].git_branch).toBe('main');
-    expect(service.activeWorkspace()?.id).toBe('a');
-    // Refreshed git fields wait for the next change to be written.
-    expect(bridge.callsOf('plugin:store|save')).toEqual([]);
+    expect(b.name).toBe('Edited meanwhile');
+    expect(service.activeWorkspace()).toBe(a);
   });
 
   it('starts empty when the file has no list', async () => {

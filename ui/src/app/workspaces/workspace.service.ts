@@ -83,9 +83,30 @@ export class WorkspaceService {
       await this.store.keepAside(raw);
       return;
     }
-    const refreshed = await this.withRepositoryGit(list);
-    this.list.set(refreshed);
-    this.active.set(refreshed[0] ?? null);
+    // The list shows at once; the git state of its projects follows as the
+    // answers come, so a large list does not wait for every repository.
+    this.list.set(list);
+    this.active.set(list[0] ?? null);
+    this.applyGitRefresh(await this.withRepositoryGit(list));
+  }
+
+  /** Takes the refreshed git fields into the list as it is now, by workspace and project. */
+  private applyGitRefresh(refreshed: readonly Workspace[]): void {
+    const fresh = new Map<string, Project>();
+    for (const w of refreshed) for (const p of w.projects) fresh.set(`${w.id}\n${p.id}\n${p.path}`, p);
+    const list = this.list().map((w) => {
+      let changed = false;
+      const projects = w.projects.map((p) => {
+        const update = fresh.get(`${w.id}\n${p.id}\n${p.path}`);
+        if (!update || (update.git === p.git && update.git_branch === p.git_branch)) return p;
+        changed = true;
+        return { ...withBranch(p, update.git_branch ?? null), git: update.git };
+      });
+      return changed ? { ...w, projects } : w;
+    });
+    this.list.set(list);
+    const active = this.active();
+    if (active) this.active.set(list.find((w) => w.id === active.id) ?? null);
   }
 
   private startEmpty(reason: unknown): void {
