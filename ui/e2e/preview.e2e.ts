@@ -206,4 +206,56 @@ test.describe('preview screens', () => {
     await page.getByLabel('Filter projects').fill('nothing like this');
     await expect(page.getByText('No projects match')).toBeVisible();
   });
+
+  test('a picture icon is cut to its middle square and size limits are checked', async ({ page }) => {
+    await page.goto('/');
+    // A 128 by 64 picture: red, green and blue bands of 32, 64 and 32 columns.
+    const png = await page.evaluate(() => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 128;
+      canvas.height = 64;
+      const context = canvas.getContext('2d')!;
+      context.fillStyle = '#f00';
+      context.fillRect(0, 0, 32, 64);
+      context.fillStyle = '#0f0';
+      context.fillRect(32, 0, 64, 64);
+      context.fillStyle = '#00f';
+      context.fillRect(96, 0, 32, 64);
+      return canvas.toDataURL('image/png').split(',')[1];
+    });
+    await page.getByRole('button', { name: 'Edit Labs' }).click();
+    const editor = dialog(page, 'Edit workspace');
+    await editor.getByRole('tab', { name: 'Upload' }).click();
+    await expect(editor.getByText('PNG, JPG, WEBP, or GIF. Cropped to 64px.')).toBeVisible();
+    const chooser = editor.locator('input[type=file]');
+    await expect(chooser).toHaveAttribute('accept', 'image/png,image/jpeg,image/webp,image/gif');
+
+    await chooser.setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+    await expect(editor.getByRole('alert')).toHaveText('Choose an image file.');
+    await chooser.setInputFiles({ name: 'big.png', mimeType: 'image/png', buffer: Buffer.alloc(2_000_001) });
+    await expect(editor.getByRole('alert')).toHaveText('Image must be under 2 MB.');
+    // Exactly 2,000,000 bytes passes the size check and then fails to decode.
+    await chooser.setInputFiles({ name: 'edge.png', mimeType: 'image/png', buffer: Buffer.alloc(2_000_000) });
+    await expect(editor.getByRole('alert')).toHaveText('Could not read that image.');
+    await chooser.setInputFiles({ name: 'bands.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await expect(editor.getByRole('alert')).toHaveCount(0);
+    await editor.getByRole('button', { name: 'Save' }).click();
+
+    const mark = cards(page).nth(1).locator('img');
+    await expect(mark).toHaveAttribute('src', /^data:image\/png;base64,/);
+    const pixels = await mark.evaluate(async (img: HTMLImageElement) => {
+      const picture = new Image();
+      picture.src = img.src;
+      await picture.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = picture.naturalWidth;
+      canvas.height = picture.naturalHeight;
+      const context = canvas.getContext('2d')!;
+      context.drawImage(picture, 0, 0);
+      const at = (x: number) => Array.from(context.getImageData(x, 32, 1, 1).data.slice(0, 3));
+      return { width: picture.naturalWidth, height: picture.naturalHeight, left: at(0), right: at(63) };
+    });
+    expect(pixels).toEqual({ width: 64, height: 64, left: [0, 255, 0], right: [0, 255, 0] });
+    await expect(cards(page).nth(1).locator('.mark-box')).toHaveClass(/is-picture/);
+  });
 });
