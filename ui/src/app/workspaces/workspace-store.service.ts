@@ -25,9 +25,9 @@ export class WorkspaceStoreService {
 
   getStoreInstance(): Promise<void> {
     this.loading ??= this.store.load(STORE_PATH).then((report) => {
-      if (report.keptAside) {
+      if (report.kept_aside) {
         this.notices.show(
-          `Your saved workspaces could not be read. The file was kept as ${report.keptAside} in Quelto's data folder, and Quelto starts with an empty list.`,
+          `Your saved workspaces could not be read. The file was kept as ${report.kept_aside}, and Quelto starts with an empty list.`,
         );
       }
     });

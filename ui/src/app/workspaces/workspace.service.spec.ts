@@ -109,13 +109,13 @@ describe('WorkspaceService loading in desktop mode', () => {
 
   it('tells the user when the host kept an unreadable file aside, and saves again', async () => {
     const bridge = new ScriptedHostBridge({
-      'plugin:store|load': () => ({ keptAside: 'workspaces.bin.unreadable-20250101T000000Z' }),
+      'plugin:store|load': () => ({ kept_aside: '/data/com.quelto.app/workspaces.bin.unreadable-20250101T000000Z' }),
     });
     bridge.files.set(STORE_PATH, {});
     const { service, notices } = setup(bridge);
     await service.loadInitialWorkspaces();
     expect(notices.notices().map((n) => n.text)).toEqual([
-      "Your saved workspaces could not be read. The file was kept as workspaces.bin.unreadable-20250101T000000Z in Quelto's data folder, and Quelto starts with an empty list.",
+      "Your saved workspaces could not be read. The file was kept as /data/com.quelto.app/workspaces.bin.unreadable-20250101T000000Z, and Quelto starts with an empty list.",
     ]);
     await service.createEmptyWorkspace('New', undefined);
     expect(saved(bridge).map((w) => w.name)).toEqual(['New']);

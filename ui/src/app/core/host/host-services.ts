@@ -10,7 +10,8 @@ export interface FileFilter {
 
 /** What `plugin:store|load` may answer besides null (see StoreAdapter.load). */
 export interface StoreLoadReport {
-  keptAside?: string;
+  /** The path the host moved an unreadable store file to. */
+  kept_aside?: string;
 }
 
 @Injectable({ providedIn: 'root' })
@@ -18,7 +19,7 @@ export class StoreAdapter {
   private readonly bridge = inject(HostBridge);
 
   /**
-   * Loads the store file. When the file existed but could not be read, the
+   * Loads the store file. When the file existed but could not be parsed, the
    * host moves it aside before starting the store empty and names the copy.
    */
   async load(path: string): Promise<StoreLoadReport> {
