@@ -5,21 +5,13 @@
 # build/release/web/browser under the policy that
 # build/release/quelto-command-runner prints.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-cd "$QUELTO_ROOT/ui"
-reports="$(mktemp -d)"
-trap 'rm -rf "$reports"' EXIT
-# The browsers and runners get their own HOME and TMPDIR, never the user's.
-mkdir -p "$reports/home" "$reports/tmp"
-export HOME="$reports/home" TMPDIR="$reports/tmp"
-export QUELTO_WEB_DIST="${QUELTO_WEB_DIST:-$QUELTO_ROOT/build/release/web/browser}"
-export QUELTO_COMMAND_RUNNER="${QUELTO_COMMAND_RUNNER:-$QUELTO_ROOT/build/release/quelto-command-runner}"
+source "$(dirname "${BASH_SOURCE[0]}")/web-test-env.sh"
 status=0
 
-npx ng test --watch=false --reporters=default --reporters=json --output-file="$reports/vitest.json"
-node "$QUELTO_ROOT/scripts/test-summary.mjs" vitest "$reports/vitest.json" || status=1
+npx ng test --watch=false --reporters=default --reporters=json --output-file="$web_work/vitest.json"
+node "$QUELTO_ROOT/scripts/test-summary.mjs" vitest "$web_work/vitest.json" || status=1
 
-PLAYWRIGHT_JSON="$reports/playwright.json" npx playwright test
-node "$QUELTO_ROOT/scripts/test-summary.mjs" playwright "$reports/playwright.json" || status=1
+PLAYWRIGHT_JSON="$web_work/playwright.json" npx playwright test
+node "$QUELTO_ROOT/scripts/test-summary.mjs" playwright "$web_work/playwright.json" || status=1
 
 exit $status

@@ -125,9 +125,14 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.driver.title, "Quelto - Workspace manager")
 
     def test_page_shows_system_info(self):
+        # The settings dialog's diagnostics are built from system_info over the bridge.
+        self.wait_for("var b = document.querySelector('button[aria-label=\"Settings\"]'); if (b) b.click(); return !!b;")
+        self.wait_for("var d = document.querySelector('details.diagnostics'); if (d) d.open = true; return !!d;")
         text = self.wait_for(
-            "var e = document.getElementById('system-info'); return e && e.textContent.indexOf('app_version') >= 0 && e.textContent;")
-        self.assertEqual(json.loads(text)["app_version"], "1.0.2")
+            "var e = document.getElementById('diagnostics'); return e && e.textContent.indexOf('App: ') >= 0 && e.textContent;")
+        self.driver.execute_script("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'}));")
+        self.assertIn("App: 1.0.2 (built ", text)
+        self.assertIn("System: linux ", text)
 
     def test_bridge_answers_values_and_plain_string_errors(self):
         reply = self.invoke("system_info", {"unused": 1})

@@ -6,7 +6,9 @@
 //    inline event handler, which the content security policy refuses;
 //  - the font addresses in the page's inline style block name the files as
 //    they are in the package ("media/inter-latin-400-normal.woff2"); they are
-//    rewritten to the hashed names the build gave those files.
+//    rewritten to the hashed names the build gave those files;
+//  - the Devicons font addresses get the version query of the package's own
+//    style sheet, which the bundler cannot resolve in the source.
 // The page must keep exactly its two inline scripts: the desktop build hashes
 // them into the policy and refuses any other.
 'use strict';
@@ -52,7 +54,25 @@ function hashFontAddresses(html, browser) {
   });
 }
 
+/** The "?xxxx" cache query that the devicons package puts on its font addresses. */
+function deviconsQuery() {
+  const css = fs.readFileSync(path.join(__dirname, '../node_modules/devicons/dist/devicons.css'), 'utf8');
+  const match = /devicons\.woff2(\?[\w]+)/.exec(css);
+  if (!match) throw new Error('the devicons style sheet names no version query');
+  return match[1];
+}
+
+function addDeviconsQuery(browser) {
+  const query = deviconsQuery();
+  for (const name of fs.readdirSync(browser).filter((n) => /^styles-.*\.css$/.test(n))) {
+    const file = path.join(browser, name);
+    const css = fs.readFileSync(file, 'utf8');
+    fs.writeFileSync(file, css.replace(/(media\/devicons-[A-Z0-9]{8}\.(?:woff2|ttf))(["']?\))/g, `$1${query}$2`));
+  }
+}
+
 function fixPage(browser) {
+  addDeviconsQuery(browser);
   const indexPath = path.join(browser, 'index.html');
   const html = fs.readFileSync(indexPath, 'utf8');
   const fixed = hashFontAddresses(deferStyleSheet(html), browser);
