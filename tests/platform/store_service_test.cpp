@@ -57,6 +57,18 @@ TEST(StoreService, UnreadableFileIsKeptAsideNotOverwritten) {
   }
 }
 
+TEST(StoreService, AFileThatCannotBeReadIsRefusedAndLeftAlone) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "workspaces.bin" / "inside");
+  StoreService store(dir.path());
+  const auto loaded = store.load("workspaces.bin");
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_NE(loaded.error().find("Could not read"), std::string::npos) << loaded.error();
+  EXPECT_FALSE(store.set("workspaces.bin", "k", 1).has_value());
+  EXPECT_FALSE(store.save("workspaces.bin").has_value());
+  EXPECT_TRUE(std::filesystem::exists(dir / "workspaces.bin" / "inside"));
+}
+
 TEST(StoreService, NamesCannotLeaveTheDataFolder) {
   TempDir dir;
   StoreService store(dir.path());
