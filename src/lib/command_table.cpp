@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "adapters/commands/env_files.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
@@ -15,6 +16,9 @@ namespace cmd = adapters::commands;
 
 constexpr CommandSpec kCommands[] = {
     {"system_info", CommandMode::Sync, &cmd::system_info},
+    {"list_project_env", CommandMode::Sync, &cmd::list_project_env},
+    {"save_project_env", CommandMode::Sync, &cmd::save_project_env},
+    {"delete_project_env", CommandMode::Sync, &cmd::delete_project_env},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {
