@@ -26,8 +26,8 @@ std::size_t find_unescaped(std::string_view text, char c) {
 
 // '=' when the line has an unescaped '=', else ':'. An escaped '=' belongs to
 // a value, so lines we write with ": " keep reading that way.
-char separator_of(std::string_view trimmed) {
-  return find_unescaped(trimmed, '=') != std::string_view::npos ? '=' : ':';
+char separator_of(std::string_view line) {
+  return find_unescaped(line, '=') != std::string_view::npos ? '=' : ':';
 }
 
 int hex_digit(char c) {
@@ -139,10 +139,10 @@ std::vector<EnvVariable> properties_variables(std::string_view text) {
   for (auto line : text::split_lines(text)) {
     auto key = properties_key(line);
     if (!key) continue;
-    const auto trimmed = text::trim_white_space(line);
-    const char sep = separator_of(trimmed);
-    const auto at = sep == '=' ? find_unescaped(trimmed, '=') : trimmed.find(':');
-    out.push_back({std::move(*key), decode_properties_value(trimmed.substr(at + 1))});
+    // The untrimmed line: a blank at its end may be escaped.
+    const char sep = separator_of(line);
+    const auto at = sep == '=' ? find_unescaped(line, '=') : line.find(':');
+    out.push_back({std::move(*key), decode_properties_value(line.substr(at + 1))});
   }
   return out;
 }
