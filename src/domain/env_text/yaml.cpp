@@ -128,8 +128,9 @@ bool is_changed_number(std::string_view value) {
 }
 
 bool is_special_word(std::string_view value) {
-  static constexpr std::string_view kWords[] = {"yes", "no",    "on",   "off",
-                                                "true", "false", "null", "~"};
+  // YAML 1.1 also gives "=" (value) and "<<" (merge) tags of their own.
+  static constexpr std::string_view kWords[] = {"yes",  "no",   "on", "off", "true",
+                                                "false", "null", "~",  "=",   "<<"};
   const auto lower = text::to_ascii_lower(value);
   for (auto word : kWords) {
     if (lower == word) return true;

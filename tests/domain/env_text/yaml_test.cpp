@@ -51,7 +51,8 @@ TEST(QuoteYamlValue, QuotesWhatYamlWouldReadOtherwise) {
                           "&a",   "!tag",  "@x",    "`x",    "%x",   "- x",      "-",    "?",
                           "yes",  "No",    "ON",    "off",   "true", "False",    "null", "~",
                           "007",  "08",    "+1",    "-0",    "1_000", "0x1F",    "0o17", "0b101",
-                          "1.50", "1.5",   ".5",    "1e5",   ".inf", "-.Inf",    ".NaN", "1.2.3"};
+                          "1.50", "1.5",   ".5",    "1e5",   ".inf", "-.Inf",    ".NaN", "1.2.3",
+                          "=",    "<<"};
   for (const auto* value : quoted) {
     EXPECT_EQ(quote_yaml_value(value).front(), '"') << value;
   }
