@@ -17,8 +17,7 @@ constexpr auto npos = std::string_view::npos;
 bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
 bool is_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
 // The position after the string that opens at `pos`, or npos when it never
@@ -41,15 +40,7 @@ bool is_plain_key(std::string_view key) {
          std::all_of(key.begin(), key.end(), is_name_char);
 }
 
-std::string single_quoted(std::string_view value) {
-  std::string out = "'";
-  for (char c : value) {
-    if (c == '\\' || c == '\'') out += '\\';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
+std::string single_quoted(std::string_view value) { return quoted_with(value, '\''); }
 
 bool is_boolean(std::string_view text) { return text == "true" || text == "false"; }
 
@@ -256,16 +247,15 @@ std::string rewrite_environment_object(std::string_view text, std::pair<std::siz
 
 std::expected<std::string, EnvError> set_angular_variable(std::string_view text, std::string_view key,
                                                           std::string_view value) {
-  const std::string source = text::trim_white_space(text).empty() ? std::string(kEmptyEnvironment)
-                                                                   : std::string(text);
+  const std::string source =
+      text::trim_white_space(text).empty() ? std::string(kEmptyEnvironment) : std::string(text);
   auto parsed = parse_object(source);
   if (!parsed) return std::unexpected(EnvError::parse(parsed.error()));
   auto& properties = parsed->properties;
-  const auto found = std::find_if(properties.begin(), properties.end(),
-                                  [&](const EnvProperty& p) { return p.key == key; });
+  const auto found =
+      std::find_if(properties.begin(), properties.end(), [&](const EnvProperty& p) { return p.key == key; });
   if (found == properties.end()) {
-    properties.push_back(
-        {std::string(key), angular_value_literal(std::nullopt, value), std::string(value)});
+    properties.push_back({std::string(key), angular_value_literal(std::nullopt, value), std::string(value)});
   } else if (!found->literal) {
     return std::unexpected(EnvError::parse(fmt::format("{} is not a simple value", key)));
   } else {
@@ -275,8 +265,7 @@ std::expected<std::string, EnvError> set_angular_variable(std::string_view text,
   return rewrite_environment_object(source, parsed->braces, properties);
 }
 
-std::expected<std::string, EnvError> remove_angular_variable(std::string_view text,
-                                                             std::string_view key) {
+std::expected<std::string, EnvError> remove_angular_variable(std::string_view text, std::string_view key) {
   auto parsed = parse_object(text);
   if (!parsed) return std::unexpected(EnvError::parse(parsed.error()));
   auto& properties = parsed->properties;

@@ -42,7 +42,6 @@ std::string rewrite_environment_object(std::string_view text, std::pair<std::siz
 
 std::expected<std::string, EnvError> set_angular_variable(std::string_view text, std::string_view key,
                                                           std::string_view value);
-std::expected<std::string, EnvError> remove_angular_variable(std::string_view text,
-                                                             std::string_view key);
+std::expected<std::string, EnvError> remove_angular_variable(std::string_view text, std::string_view key);
 
 }  // namespace quelto_app_lib::domain::env_text

@@ -62,13 +62,31 @@ std::optional<EnvFormat> classify_by_kind(ProjectType kind, std::string_view pat
 // The few accented small letters that the stage words are written with.
 char32_t fold_accent(char32_t c) {
   switch (c) {
-    case U'à': case U'á': case U'â': case U'ã': case U'ä': return U'a';
-    case U'ç': return U'c';
-    case U'é': case U'ê': case U'ë': return U'e';
-    case U'í': case U'ï': return U'i';
-    case U'ó': case U'ô': case U'õ': case U'ö': return U'o';
-    case U'ú': case U'ü': return U'u';
-    default: return c;
+    case U'à':
+    case U'á':
+    case U'â':
+    case U'ã':
+    case U'ä':
+      return U'a';
+    case U'ç':
+      return U'c';
+    case U'é':
+    case U'ê':
+    case U'ë':
+      return U'e';
+    case U'í':
+    case U'ï':
+      return U'i';
+    case U'ó':
+    case U'ô':
+    case U'õ':
+    case U'ö':
+      return U'o';
+    case U'ú':
+    case U'ü':
+      return U'u';
+    default:
+      return c;
   }
 }
 
@@ -139,16 +157,24 @@ std::optional<EnvFormat> classify_env_file(ProjectType kind, std::string_view re
 
 std::optional<EnvStage> classify_environment_name(std::string_view name) {
   static const std::pair<std::u32string_view, EnvStage> kWords[] = {
-      {U"dev", EnvStage::Dev},           {U"develop", EnvStage::Dev},
-      {U"development", EnvStage::Dev},   {U"desenv", EnvStage::Dev},
+      {U"dev", EnvStage::Dev},
+      {U"develop", EnvStage::Dev},
+      {U"development", EnvStage::Dev},
+      {U"desenv", EnvStage::Dev},
       {U"desenvolvimento", EnvStage::Dev},
-      {U"qa", EnvStage::QA},             {U"test", EnvStage::QA},
-      {U"tests", EnvStage::QA},          {U"teste", EnvStage::QA},
-      {U"testes", EnvStage::QA},         {U"quality", EnvStage::QA},
-      {U"qualidade", EnvStage::QA},      {U"homolog", EnvStage::QA},
-      {U"homologacao", EnvStage::QA},    {U"staging", EnvStage::QA},
+      {U"qa", EnvStage::QA},
+      {U"test", EnvStage::QA},
+      {U"tests", EnvStage::QA},
+      {U"teste", EnvStage::QA},
+      {U"testes", EnvStage::QA},
+      {U"quality", EnvStage::QA},
+      {U"qualidade", EnvStage::QA},
+      {U"homolog", EnvStage::QA},
+      {U"homologacao", EnvStage::QA},
+      {U"staging", EnvStage::QA},
       {U"stage", EnvStage::QA},
-      {U"prod", EnvStage::Production},   {U"production", EnvStage::Production},
+      {U"prod", EnvStage::Production},
+      {U"production", EnvStage::Production},
       {U"producao", EnvStage::Production},
   };
   const auto folded = fold_name(name);

@@ -59,8 +59,7 @@ std::string set_dotenv_variable(std::string_view text, std::string_view key, std
       std::string(key) + "=" + written);
 }
 
-std::expected<std::string, EnvError> remove_dotenv_lines(std::string_view text,
-                                                         std::string_view key) {
+std::expected<std::string, EnvError> remove_dotenv_lines(std::string_view text, std::string_view key) {
   return remove_key_lines(text, key, &dotenv_key);
 }
 

@@ -76,11 +76,14 @@ bool is_single_line(std::string_view value) {
 
 bool is_valid_key(EnvFormat format, std::string_view key) {
   switch (format) {
-    case EnvFormat::Json: return !key.empty() && is_single_line(key);
+    case EnvFormat::Json:
+      return !key.empty() && is_single_line(key);
     case EnvFormat::Properties:
-    case EnvFormat::Yaml: return is_property_key(key);
+    case EnvFormat::Yaml:
+      return is_property_key(key);
     case EnvFormat::Dotenv:
-    case EnvFormat::Angular: return is_identifier(key);
+    case EnvFormat::Angular:
+      return is_identifier(key);
   }
   return false;
 }

@@ -67,8 +67,8 @@ std::expected<std::string, EnvError> remove_json_variable(std::string_view text,
   auto parsed = parse_env_json(text);
   if (!parsed) return std::unexpected(EnvError::parse(parsed.error()));
   const auto& members = parsed->get_ref<const Json::object_t&>();
-  const auto found = std::find_if(members.begin(), members.end(),
-                                  [&](const auto& member) { return member.first == key; });
+  const auto found =
+      std::find_if(members.begin(), members.end(), [&](const auto& member) { return member.first == key; });
   if (found == members.end()) return std::unexpected(EnvError::variable_not_found());
   // The last member takes the removed one's place.
   Json object = Json::object();

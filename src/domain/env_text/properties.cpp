@@ -105,10 +105,18 @@ std::string decode_properties_value(std::string_view text) {
     }
     const char next = value[++i];
     switch (next) {
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 'f': out += '\f'; break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'f':
+        out += '\f';
+        break;
       case 'u': {
         const int unit = read_unit(value, i + 1);
         if (unit < 0) {
@@ -117,8 +125,7 @@ std::string decode_properties_value(std::string_view text) {
         }
         i += 4;
         UChar32 cp = unit;
-        if (U16_IS_LEAD(unit) && i + 2 < value.size() && value[i + 1] == '\\' &&
-            value[i + 2] == 'u') {
+        if (U16_IS_LEAD(unit) && i + 2 < value.size() && value[i + 1] == '\\' && value[i + 2] == 'u') {
           const int trail = read_unit(value, i + 3);
           if (trail >= 0 && U16_IS_TRAIL(trail)) {
             cp = U16_GET_SUPPLEMENTARY(unit, trail);
@@ -128,7 +135,8 @@ std::string decode_properties_value(std::string_view text) {
         append_code_point(out, U_IS_SURROGATE(cp) ? 0xFFFD : cp);
         break;
       }
-      default: out += next;
+      default:
+        out += next;
     }
   }
   return out;
@@ -188,15 +196,13 @@ std::optional<std::string> replace_properties_line(std::string_view line, std::s
   return std::string(key) + (sep == '=' ? "=" : ": ") + quote_properties_value(value, sep);
 }
 
-std::string set_properties_variable(std::string_view text, std::string_view key,
-                                    std::string_view value) {
+std::string set_properties_variable(std::string_view text, std::string_view key, std::string_view value) {
   return replace_or_append_line(
       text, [&](std::string_view line) { return replace_properties_line(line, key, value); },
       std::string(key) + "=" + quote_properties_value(value, '='));
 }
 
-std::expected<std::string, EnvError> remove_properties_lines(std::string_view text,
-                                                         std::string_view key) {
+std::expected<std::string, EnvError> remove_properties_lines(std::string_view text, std::string_view key) {
   return remove_key_lines(text, key, &properties_key);
 }
 

@@ -25,9 +25,7 @@ std::string quote_properties_value(std::string_view value, char separator);
 
 std::optional<std::string> replace_properties_line(std::string_view line, std::string_view key,
                                                    std::string_view value);
-std::string set_properties_variable(std::string_view text, std::string_view key,
-                                    std::string_view value);
-std::expected<std::string, EnvError> remove_properties_lines(std::string_view text,
-                                                             std::string_view key);
+std::string set_properties_variable(std::string_view text, std::string_view key, std::string_view value);
+std::expected<std::string, EnvError> remove_properties_lines(std::string_view text, std::string_view key);
 
 }  // namespace quelto_app_lib::domain::env_text

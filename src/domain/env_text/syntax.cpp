@@ -65,8 +65,7 @@ std::string unescape_quoted(std::string_view text) {
 }
 
 std::string decode_value(std::string_view text) {
-  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-      text.back() == text.front()) {
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
     return unescape_quoted(text.substr(1, text.size() - 2));
   }
   const auto comment = text.find(" #");
@@ -74,15 +73,17 @@ std::string decode_value(std::string_view text) {
   return std::string(text::trim_white_space(text));
 }
 
-std::string double_quoted(std::string_view value) {
-  std::string out = "\"";
+std::string quoted_with(std::string_view value, char quote) {
+  std::string out(1, quote);
   for (char c : value) {
-    if (c == '\\' || c == '"') out += '\\';
+    if (c == '\\' || c == quote) out += '\\';
     out += c;
   }
-  out += '"';
+  out += quote;
   return out;
 }
+
+std::string double_quoted(std::string_view value) { return quoted_with(value, '"'); }
 
 std::string quote_dotenv_value(std::string_view value) {
   const bool plain = !value.empty() && value.find_first_of(" \"#'=") == std::string_view::npos &&
@@ -105,9 +106,9 @@ std::vector<std::string> owned_lines(std::string_view text) {
   return out;
 }
 
-std::string replace_or_append_line(
-    std::string_view text, const std::function<std::optional<std::string>(std::string_view)>& replace,
-    std::string appended) {
+std::string replace_or_append_line(std::string_view text,
+                                   const std::function<std::optional<std::string>(std::string_view)>& replace,
+                                   std::string appended) {
   auto lines = owned_lines(text);
   bool matched = false;
   for (auto& line : lines) {

@@ -32,8 +32,11 @@ std::string unescape_quoted(std::string_view text);
 // matching quotes, unescaped; otherwise the text before " #", trimmed.
 std::string decode_value(std::string_view text);
 
-// A double quote, the value with backslashes doubled and double quotes escaped,
-// a double quote.
+// The quote, the value with backslashes doubled and the quote escaped by a
+// backslash, the quote.
+std::string quoted_with(std::string_view value, char quote);
+
+// quoted_with(value, '"').
 std::string double_quoted(std::string_view value);
 
 // The dotenv form of a value: bare unless a reader would take it for
@@ -51,9 +54,9 @@ using LineKey = std::optional<std::string> (*)(std::string_view line);
 
 // Every line that `replace` gives a new text for is replaced; when none is,
 // `appended` becomes the last line. The lines are joined again.
-std::string replace_or_append_line(
-    std::string_view text, const std::function<std::optional<std::string>(std::string_view)>& replace,
-    std::string appended);
+std::string replace_or_append_line(std::string_view text,
+                                   const std::function<std::optional<std::string>(std::string_view)>& replace,
+                                   std::string appended);
 
 // The text without the lines whose key is `key`; VariableNotFound when none.
 std::expected<std::string, EnvError> remove_key_lines(std::string_view text, std::string_view key,

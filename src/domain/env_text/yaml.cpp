@@ -46,8 +46,7 @@ std::vector<YamlNode> scan(const std::vector<std::string>& lines) {
     path += key;
     // "key: # note" holds only a comment, so YAML reads it as an empty value
     // that opens a block, like "key:".
-    const bool comment_only =
-        rest.starts_with('#') && (after.front() == ' ' || after.front() == '\t');
+    const bool comment_only = rest.starts_with('#') && (after.front() == ' ' || after.front() == '\t');
     const bool opens = rest.empty() || rest == ">" || rest == "|" || comment_only;
     nodes.push_back({path, std::string(rest), n, indent, opens, rest.empty() || comment_only});
     if (opens) stack.emplace_back(indent, std::string(key));
@@ -55,9 +54,7 @@ std::vector<YamlNode> scan(const std::vector<std::string>& lines) {
   return nodes;
 }
 
-bool is_sequence_entry(std::string_view trimmed) {
-  return trimmed == "-" || trimmed.starts_with("- ");
-}
+bool is_sequence_entry(std::string_view trimmed) { return trimmed == "-" || trimmed.starts_with("- "); }
 
 struct InsertPoint {
   std::size_t after_line;
@@ -74,8 +71,8 @@ std::optional<InsertPoint> block_end(const std::vector<std::string>& lines, cons
     if (trimmed.empty()) continue;
     const std::size_t indent = indent_of(lines[i]);
     const bool comment = trimmed.front() == '#';
-    const bool inside = indent > parent.indent ||
-                        (indent == parent.indent && !first_child && is_sequence_entry(trimmed));
+    const bool inside =
+        indent > parent.indent || (indent == parent.indent && !first_child && is_sequence_entry(trimmed));
     if (!inside) {
       // A comment at the parent's level may sit between its children.
       if (comment) continue;
@@ -129,7 +126,7 @@ bool is_changed_number(std::string_view value) {
 
 bool is_special_word(std::string_view value) {
   // YAML 1.1 also gives "=" (value) and "<<" (merge) tags of their own.
-  static constexpr std::string_view kWords[] = {"yes",  "no",   "on", "off", "true",
+  static constexpr std::string_view kWords[] = {"yes",   "no",   "on", "off", "true",
                                                 "false", "null", "~",  "=",   "<<"};
   const auto lower = text::to_ascii_lower(value);
   for (auto word : kWords) {
@@ -156,8 +153,8 @@ std::vector<YamlEntry> yaml_entries(std::string_view text) {
 
 std::string quote_yaml_value(std::string_view value) {
   const bool quote = value.empty() || text::trim_white_space(value).size() != value.size() ||
-                     value.find_first_of("#'\":") != std::string_view::npos ||
-                     starts_as_syntax(value) || is_special_word(value) || is_changed_number(value);
+                     value.find_first_of("#'\":") != std::string_view::npos || starts_as_syntax(value) ||
+                     is_special_word(value) || is_changed_number(value);
   return quote ? double_quoted(value) : std::string(value);
 }
 

@@ -130,9 +130,9 @@ std::expected<std::vector<EnvFile>, EnvError> list_env_files(const fs::path& pro
 namespace {
 
 // Reads, edits and writes the file; the answer is made from the text written.
-std::expected<EnvFile, EnvError> edit_file(const fs::path& project, EnvFormat format,
-                                           std::string_view file, std::string_view key,
-                                           std::string_view value, env_text::EnvOperation operation) {
+std::expected<EnvFile, EnvError> edit_file(const fs::path& project, EnvFormat format, std::string_view file,
+                                           std::string_view key, std::string_view value,
+                                           env_text::EnvOperation operation) {
   // The edit works on the stored bytes, so lines it does not touch keep them
   // even where they are not valid UTF-8.
   auto old = read_env_bytes(project, file);

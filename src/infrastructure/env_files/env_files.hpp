@@ -31,12 +31,11 @@ std::expected<std::vector<EnvFile>, EnvError> list_env_files(const std::filesyst
 
 // Sets `key` to `value` in the file (created with its folders when missing)
 // and gives the record of the text written.
-std::expected<EnvFile, EnvError> save_env_variable(const std::filesystem::path& project,
-                                                   ProjectType kind, std::string_view file,
-                                                   std::string_view key, std::string_view value);
+std::expected<EnvFile, EnvError> save_env_variable(const std::filesystem::path& project, ProjectType kind,
+                                                   std::string_view file, std::string_view key,
+                                                   std::string_view value);
 
-std::expected<EnvFile, EnvError> delete_env_variable(const std::filesystem::path& project,
-                                                     ProjectType kind, std::string_view file,
-                                                     std::string_view key);
+std::expected<EnvFile, EnvError> delete_env_variable(const std::filesystem::path& project, ProjectType kind,
+                                                     std::string_view file, std::string_view key);
 
 }  // namespace quelto_app_lib::infrastructure::env_files

@@ -22,16 +22,16 @@ std::expected<std::filesystem::path, EnvError> resolve_env_path(const std::files
                                                                 std::string_view rel);
 
 // The file's bytes as stored; none when it is not a regular file.
-std::expected<std::optional<std::string>, EnvError> read_env_bytes(
-    const std::filesystem::path& project, std::string_view rel);
+std::expected<std::optional<std::string>, EnvError> read_env_bytes(const std::filesystem::path& project,
+                                                                   std::string_view rel);
 
 // The file's text, invalid UTF-8 replaced; none when it is not a regular file.
-std::expected<std::optional<std::string>, EnvError> read_env_file(
-    const std::filesystem::path& project, std::string_view rel);
+std::expected<std::optional<std::string>, EnvError> read_env_file(const std::filesystem::path& project,
+                                                                  std::string_view rel);
 
 // Replaces the file's content atomically, creating missing folders (inside
 // the project) first. A link stays a link; its target gets the content.
-std::expected<void, EnvError> write_env_file(const std::filesystem::path& project,
-                                             std::string_view rel, std::string_view content);
+std::expected<void, EnvError> write_env_file(const std::filesystem::path& project, std::string_view rel,
+                                             std::string_view content);
 
 }  // namespace quelto_app_lib::infrastructure::env_files

@@ -53,8 +53,7 @@ std::string random_suffix() {
 
 // A new file beside `path`, opened for writing; its mode is `mode` less the
 // file-creation mask.
-std::expected<std::pair<int, fs::path>, std::error_code> create_temporary(const fs::path& path,
-                                                                          mode_t mode) {
+std::expected<std::pair<int, fs::path>, std::error_code> create_temporary(const fs::path& path, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = ".";
     name += path.filename().native();

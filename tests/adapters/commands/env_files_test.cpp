@@ -21,12 +21,14 @@ TEST(EnvFileCommands, ThroughTheCommandRunner) {
       request(1, "list_project_env", {{"path", project}, {"projectType", "Flutter"}}),
       request(2, "save_project_env",
               {{"path", project}, {"projectType", "Rust"}, {"file", ".env"}, {"key", "B"}, {"value", "x y"}}),
-      request(3, "delete_project_env", {{"path", project}, {"projectType", "Rust"}, {"file", ".env"}, {"key", "A"}}),
+      request(3, "delete_project_env",
+              {{"path", project}, {"projectType", "Rust"}, {"file", ".env"}, {"key", "A"}}),
       request(4, "list_project_env", {{"path", project}, {"projectType", "springboot"}}),
       request(5, "list_project_env", {{"path", project}}),
       request(6, "save_project_env",
               {{"path", project}, {"projectType", "Rust"}, {"file", ".env"}, {"key", "B"}, {"value", 1}}),
-      request(7, "delete_project_env", {{"path", project}, {"projectType", "Rust"}, {"file", "/etc/x"}, {"key", "A"}}),
+      request(7, "delete_project_env",
+              {{"path", project}, {"projectType", "Rust"}, {"file", "/etc/x"}, {"key", "A"}}),
   });
   ASSERT_EQ(result.exit_code, 0);
   const std::vector<std::string> expected = {

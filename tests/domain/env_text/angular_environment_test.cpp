@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/env_print.hpp"
-
 #include "domain/env_text/env_edit.hpp"
+#include "support/env_text_support.hpp"
 
 namespace {
 
@@ -95,14 +94,6 @@ TEST(AngularValueLiteral, FollowsTheOldValue) {
     EXPECT_EQ(angular_value_literal(old, c.value), c.written) << c.value;
   }
 }
-
-struct EditCase {
-  std::string name;
-  std::string before;
-  std::string key;
-  std::string value;
-  std::string after;
-};
 
 TEST(AngularEditor, SetRewritesTheObjectBody) {
   const std::string head = "import x from 'y';\n\nexport const environment = {";

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/env_print.hpp"
+#include "support/env_text_support.hpp"
 
 namespace {
 
@@ -36,14 +36,6 @@ TEST(DotenvReader, ReadsKeyValueLines) {
                                           {"export", "plain"},
                                           {"EQ", "a=b"}}));
 }
-
-struct EditCase {
-  std::string name;
-  std::string before;
-  std::string key;
-  std::string value;
-  std::string after;
-};
 
 TEST(DotenvEditor, SetWritesExactText) {
   const EditCase cases[] = {

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/env_print.hpp"
-
 #include "domain/env_text/env_edit.hpp"
+#include "support/env_text_support.hpp"
 
 namespace {
 
@@ -16,8 +15,10 @@ TEST(EnvJsonReader, ScalarsInOrder) {
       "env.json", EnvFormat::Json,
       R"({"a": 1, "b": true, "c": null, "d": "x", "e": [1], "f": {"g": 1}, "h": 1.50, "i": -3, "j": 1e2, "k": false})");
   EXPECT_FALSE(file.error);
-  EXPECT_EQ(file.variables,
-            (Vars{{"a", "1"}, {"b", "true"}, {"d", "x"}, {"h", "1.5"}, {"i", "-3"}, {"j", "100.0"}, {"k", "false"}}));
+  EXPECT_EQ(
+      file.variables,
+      (Vars{
+          {"a", "1"}, {"b", "true"}, {"d", "x"}, {"h", "1.5"}, {"i", "-3"}, {"j", "100.0"}, {"k", "false"}}));
 }
 
 TEST(EnvJsonReader, ErrorsStayInTheRecord) {
@@ -42,14 +43,6 @@ TEST(EnvJsonReader, ErrorsStayInTheRecord) {
   }
 }
 
-struct EditCase {
-  std::string name;
-  std::string before;
-  std::string key;
-  std::string value;
-  std::string after;
-};
-
 TEST(EnvJsonEditor, SetKeepsTypesThatReadBackAlike) {
   const EditCase cases[] = {
       {"bool stays bool", R"({"flag": true})", "flag", "false", "{\n  \"flag\": false\n}\n"},
@@ -66,8 +59,7 @@ TEST(EnvJsonEditor, SetKeepsTypesThatReadBackAlike) {
       {"escapes", "{}", "K", "a\\\"é\t", "{\n  \"K\": \"a\\\\\\\"é\\t\"\n}\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(edit_env_text(EnvFormat::Json, c.before, c.key, c.value, EnvOperation::Set), c.after)
-        << c.name;
+    EXPECT_EQ(edit_env_text(EnvFormat::Json, c.before, c.key, c.value, EnvOperation::Set), c.after) << c.name;
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/env_print.hpp"
+#include "support/env_text_support.hpp"
 
 namespace {
 
@@ -47,15 +47,9 @@ TEST(PropertiesEditor, QuoteUsesThePropertiesEscapes) {
     std::string written;
   };
   const Case cases[] = {
-      {"plain", '=', "plain"},
-      {"a b", '=', "a b"},
-      {"\"quoted\" #x", '=', "\"quoted\" #x"},
-      {"x=y", '=', "x=y"},
-      {"x=y", ':', "x\\=y"},
-      {"C:\\dir", '=', "C:\\\\dir"},
-      {" a ", '=', "\\ a\\ "},
-      {"a\tb", '=', "a\\tb"},
-      {"é😀", '=', "\\u00E9\\uD83D\\uDE00"},
+      {"plain", '=', "plain"}, {"a b", '=', "a b"},    {"\"quoted\" #x", '=', "\"quoted\" #x"},
+      {"x=y", '=', "x=y"},     {"x=y", ':', "x\\=y"},  {"C:\\dir", '=', "C:\\\\dir"},
+      {" a ", '=', "\\ a\\ "}, {"a\tb", '=', "a\\tb"}, {"é😀", '=', "\\u00E9\\uD83D\\uDE00"},
       {"", '=', ""},
   };
   for (const auto& c : cases) EXPECT_EQ(quote_properties_value(c.value, c.separator), c.written) << c.value;

@@ -76,8 +76,7 @@ struct FormatCase {
 };
 
 const FormatCase kFormats[] = {
-    {"dotenv", ProjectType::Node, ".env", "KEY",
-     "# head\nA=1\nKEY=old\n\nB=\"x y\" # note\n", "NEW_KEY"},
+    {"dotenv", ProjectType::Node, ".env", "KEY", "# head\nA=1\nKEY=old\n\nB=\"x y\" # note\n", "NEW_KEY"},
     {"dotenv export", ProjectType::Node, ".env", "KEY", "export KEY=old\nB=2\n", "NEW_KEY"},
     {"properties =", ProjectType::SpringBoot, "src/main/resources/application.properties", "app.key",
      "# head\nserver.port=8080\napp.key=old\n! bang\nz=1\n", "app.new-key"},
@@ -106,8 +105,8 @@ std::optional<std::string> listed_value(const FormatCase& format, std::string_vi
 
 std::string save(const FormatCase& format, std::string_view text, const std::string& key,
                  const std::string& value) {
-  const auto edited = edit_env_text(*classify_env_file(format.kind, format.file), text, key, value,
-                                    EnvOperation::Set);
+  const auto edited =
+      edit_env_text(*classify_env_file(format.kind, format.file), text, key, value, EnvOperation::Set);
   EXPECT_TRUE(edited) << (edited ? "" : env_error_text(edited.error()));
   return edited.value_or("");
 }

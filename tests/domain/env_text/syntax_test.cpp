@@ -62,18 +62,12 @@ TEST(DecodeValue, QuotesEscapesAndComments) {
 
 TEST(QuoteDotenvValue, QuotesOnlyWhatNeedsIt) {
   const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"C:\\path\\n", "C:\\path\\n"},
-      {"ünïcode", "ünïcode"},
-      {"", "\"\""},
-      {"a b", "\"a b\""},
-      {"say \"hi\" now", "\"say \\\"hi\\\" now\""},
-      {"a#b", "\"a#b\""},
-      {"it's", "\"it's\""},
-      {"a=b", "\"a=b\""},
-      {"\tx", "\"\tx\""},
-      {"x\u00A0", "\"x\u00A0\""},
-      {"back\\slash ", "\"back\\\\slash \""},
+      {"plain", "plain"},         {"C:\\path\\n", "C:\\path\\n"},
+      {"ünïcode", "ünïcode"},     {"", "\"\""},
+      {"a b", "\"a b\""},         {"say \"hi\" now", "\"say \\\"hi\\\" now\""},
+      {"a#b", "\"a#b\""},         {"it's", "\"it's\""},
+      {"a=b", "\"a=b\""},         {"\tx", "\"\tx\""},
+      {"x\u00A0", "\"x\u00A0\""}, {"back\\slash ", "\"back\\\\slash \""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(quote_dotenv_value(in), out) << in;
 }

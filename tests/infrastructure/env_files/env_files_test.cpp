@@ -8,16 +8,16 @@
 
 #include "domain/env_text/env_file.hpp"
 #include "infrastructure/env_files/env_paths.hpp"
-#include "support/env_print.hpp"
+#include "support/env_text_support.hpp"
 #include "support/test_env.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quelto_app_lib::infrastructure::env_files;
+using quelto_app_lib::domain::env_text::env_error_text;
 using quelto_app_lib::domain::env_text::EnvFormat;
 using quelto_app_lib::domain::env_text::EnvVariable;
-using quelto_app_lib::domain::env_text::env_error_text;
 using quelto_test::write_file;
 using Kind = ProjectType;
 
@@ -111,8 +111,7 @@ TEST_F(EnvFilesTest, ReplacementsOnlyFromTheFileWhenNotInTheFolder) {
   write_file(project() / "config/environment.ts", "");
   write_file(project() / "src/environments/environment.ts", "");
   fs::remove(project() / "src/environments/environment.ts");
-  write_file(project() / "angular.json",
-             R"([{"replace": 1, "with": "src/environments/environment.ts"}])");
+  write_file(project() / "angular.json", R"([{"replace": 1, "with": "src/environments/environment.ts"}])");
   EXPECT_TRUE(listed(Kind::Angular).empty());
   write_file(project() / "src/environments/environment.ts", "");
   fs::rename(project() / "src/environments", project() / "src/envs");
@@ -137,10 +136,10 @@ TEST_F(EnvFilesTest, SpringLabelsAndParseErrorsInTheRecord) {
   write_file(res / "application-Dev Local.yml", "");
   write_file(res / "logback.xml", "");
   EXPECT_EQ(listed(Kind::SpringBoot),
-            (std::vector<Listed>{{"src/main/resources/application-Dev Local.yml", EnvFormat::Yaml, "Dev Local"},
-                                 {"src/main/resources/application-homologação.properties",
-                                  EnvFormat::Properties, "QA"},
-                                 {"src/main/resources/application-prod.yaml", EnvFormat::Yaml, "Production"}}));
+            (std::vector<Listed>{
+                {"src/main/resources/application-Dev Local.yml", EnvFormat::Yaml, "Dev Local"},
+                {"src/main/resources/application-homologação.properties", EnvFormat::Properties, "QA"},
+                {"src/main/resources/application-prod.yaml", EnvFormat::Yaml, "Production"}}));
   write_file(project() / "env.json", "[1]");
   const auto files = list_env_files(project(), Kind::Flutter);
   ASSERT_TRUE(files);
@@ -177,12 +176,11 @@ TEST_F(EnvFilesTest, WritesNeverLeaveTheProject) {
          fs::create_symlink(o / "target.env", p / ".env");
        },
        ".env"},
-      {"dangling link outside",
-       [](auto& p, auto& o) { fs::create_symlink(o / "created.env", p / ".env"); }, ".env"},
+      {"dangling link outside", [](auto& p, auto& o) { fs::create_symlink(o / "created.env", p / ".env"); },
+       ".env"},
       {"relative dangling link outside",
        [](auto& p, auto&) { fs::create_symlink("../outside/rel.env", p / ".env"); }, ".env"},
-      {"linked ancestor folder",
-       [](auto& p, auto& o) { fs::create_directory_symlink(o, p / "src"); },
+      {"linked ancestor folder", [](auto& p, auto& o) { fs::create_directory_symlink(o, p / "src"); },
        "src/main/resources/application.properties"},
       {"linked parent folder",
        [](auto& p, auto& o) {

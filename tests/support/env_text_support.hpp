@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "domain/env_text/angular_environment.hpp"
 #include "domain/env_text/env_file.hpp"
@@ -8,6 +9,15 @@
 
 // Readable failure messages for the environment-file records.
 namespace quelto_app_lib::domain::env_text {
+
+// One row of an editor table: `before` with `key` set to `value` is `after`.
+struct EditCase {
+  std::string name;
+  std::string before;
+  std::string key;
+  std::string value;
+  std::string after;
+};
 
 inline void PrintTo(const EnvVariable& v, std::ostream* os) { *os << v.key << "=[" << v.value << "]"; }
 
