@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "domain/env_text/syntax.hpp"
+#include "domain/text/lines.hpp"
 #include "domain/text/lower_case.hpp"
 #include "domain/text/utf8.hpp"
 
@@ -11,8 +12,8 @@ namespace quelto_app_lib::domain::env_text {
 namespace {
 
 struct YamlNode {
-  std::string key;   // the full dotted path
-  std::string rest;  // the trimmed text after the first ':'
+  std::string key;        // the full dotted path
+  std::string_view rest;  // the trimmed text after the first ':', in the scanned text
   std::size_t line = 0;
   std::size_t indent = 0;
   bool parent = false;
@@ -26,7 +27,7 @@ std::size_t indent_of(std::string_view line) {
   return n;
 }
 
-std::vector<YamlNode> scan(const std::vector<std::string>& lines) {
+std::vector<YamlNode> scan(const std::vector<std::string_view>& lines) {
   std::vector<YamlNode> nodes;
   std::vector<std::pair<std::size_t, std::string>> stack;  // (indent, key)
   for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -48,7 +49,7 @@ std::vector<YamlNode> scan(const std::vector<std::string>& lines) {
     // that opens a block, like "key:".
     const bool comment_only = rest.starts_with('#') && (after.front() == ' ' || after.front() == '\t');
     const bool opens = rest.empty() || rest == ">" || rest == "|" || comment_only;
-    nodes.push_back({path, std::string(rest), n, indent, opens, rest.empty() || comment_only});
+    nodes.push_back({std::move(path), rest, n, indent, opens, rest.empty() || comment_only});
     if (opens) stack.emplace_back(indent, std::string(key));
   }
   return nodes;
@@ -144,7 +145,7 @@ bool starts_as_syntax(std::string_view value) {
 
 std::vector<YamlEntry> yaml_entries(std::string_view text) {
   std::vector<YamlEntry> out;
-  for (auto& node : scan(owned_lines(text))) {
+  for (auto& node : scan(text::split_lines(text))) {
     if (node.parent) continue;
     out.push_back({std::move(node.key), decode_value(node.rest), node.line, node.indent});
   }
@@ -160,8 +161,8 @@ std::string quote_yaml_value(std::string_view value) {
 
 std::string set_yaml_variable(std::string_view text, std::string_view key, std::string_view value) {
   const auto written = quote_yaml_value(value);
+  const auto nodes = scan(text::split_lines(text));
   auto lines = owned_lines(text);
-  const auto nodes = scan(lines);
 
   for (const auto& node : nodes) {
     if (node.parent || node.key != key) continue;
@@ -199,7 +200,7 @@ std::string set_yaml_variable(std::string_view text, std::string_view key, std::
 
 std::expected<std::string, EnvError> remove_yaml_variable(std::string_view text, std::string_view key) {
   auto lines = owned_lines(text);
-  for (const auto& node : scan(lines)) {
+  for (const auto& node : scan(text::split_lines(text))) {
     if (node.parent || node.key != key) continue;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(node.line));
     return join_lines(lines);

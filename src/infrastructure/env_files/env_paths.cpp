@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "domain/text/utf8.hpp"
@@ -56,7 +57,11 @@ std::expected<fs::path, EnvError> resolve_env_path(const fs::path& project, std:
   std::error_code ec;
   const auto root = fs::canonical(project, ec);
   if (ec) return std::unexpected(io_error(ec));
-  const auto real = files::real_path_allowing_missing(root / fs::path(std::string(rel)));
+  // '\' separates parts as '/' does, as the file's classification took it;
+  // joined as a plain character it would name a different file.
+  std::string parts(rel);
+  std::replace(parts.begin(), parts.end(), '\\', '/');
+  const auto real = files::real_path_allowing_missing(root / parts);
   if (!real) return std::unexpected(io_error(real.error()));
   if (!files::is_within(*real, root)) return std::unexpected(EnvError::outside_project());
   return *real;

@@ -160,6 +160,7 @@ TEST_F(EnvFilesTest, ResolveRefusesPathsThatLeave) {
     EXPECT_EQ(error_of(resolve_env_path(project(), rel)), "File is outside the project") << rel;
   }
   EXPECT_EQ(resolve_env_path(project(), "new/dir/.env"), fs::canonical(project()) / "new/dir/.env");
+  EXPECT_EQ(resolve_env_path(project(), "new\\dir\\.env"), fs::canonical(project()) / "new/dir/.env");
 }
 
 struct LinkCase {
