@@ -28,6 +28,8 @@ constexpr std::string_view kEofString = "EOF while parsing a string";
 constexpr std::string_view kEofObject = "EOF while parsing an object";
 constexpr std::string_view kEofList = "EOF while parsing a list";
 constexpr std::string_view kInvalidNumber = "invalid number";
+// Each one-letter escape followed by the character it stands for.
+constexpr std::string_view kSimpleEscapes = "\"\"\\\\//b\bf\fn\nr\rt\t";
 
 // Objects this large get a hash index for finding repeated member names;
 // smaller ones are searched in place.
@@ -100,8 +102,7 @@ bool underflows(std::string_view token) {
 
 class Reader {
  public:
-  Reader(std::string_view text, const ReadOptions& options)
-      : m_text(text), m_options(options) {}
+  Reader(std::string_view text, const ReadOptions& options) : m_text(text), m_options(options) {}
 
   std::expected<Json, JsonError> read_document() {
     Json value;
@@ -137,7 +138,8 @@ class Reader {
     end = std::min(end, m_text.size());
     const std::size_t newline = end == 0 ? std::string_view::npos : m_text.rfind('\n', end - 1);
     const std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
-    const auto lines = std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
+    const auto lines =
+        std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
     m_error = JsonError{std::string(message), static_cast<std::size_t>(lines) + 1, end - line_start};
     return false;
   }
@@ -301,36 +303,33 @@ class Reader {
       if (c != '\\') return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
       if (at_end()) return fail_here(kEofString);
       const char escape = m_text[m_pos++];
-      switch (escape) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          char32_t unit = 0;
-          if (!hex_escape(unit)) return false;
-          if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (m_text.size() - m_pos < 2 || m_text[m_pos] != '\\' || m_text[m_pos + 1] != 'u') {
-              return fail_here("unexpected end of hex escape");
-            }
-            m_pos += 2;
-            char32_t low = 0;
-            if (!hex_escape(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          }
-          append_utf8(out, unit);
-          break;
-        }
-        default:
-          return fail_here("invalid escape");
+      if (escape == 'u') {
+        if (!unicode_escape(out)) return false;
+        continue;
       }
+      const auto at = kSimpleEscapes.find(escape);
+      if (at == std::string_view::npos || at % 2 != 0) return fail_here("invalid escape");
+      out.push_back(kSimpleEscapes[at + 1]);
     }
+  }
+
+  // After "\u": one code unit, or a surrogate pair written as two escapes.
+  bool unicode_escape(std::string& out) {
+    char32_t unit = 0;
+    if (!hex_escape(unit)) return false;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (m_text.size() - m_pos < 2 || m_text[m_pos] != '\\' || m_text[m_pos + 1] != 'u') {
+        return fail_here("unexpected end of hex escape");
+      }
+      m_pos += 2;
+      char32_t low = 0;
+      if (!hex_escape(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(out, unit);
+    return true;
   }
 
   bool enter(std::size_t depth, const Json& empty) {
@@ -463,16 +462,24 @@ std::string error_text(const JsonError& error) {
 
 std::string describe_value(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", value.get<double>());
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case Json::value_t::number_integer:
+      return fmt::format("integer `{}`", value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", value.get<double>());
     case Json::value_t::string:
       return fmt::format("string {}", value.dump(-1, ' ', false, Json::error_handler_t::replace));
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 

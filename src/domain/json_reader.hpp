@@ -28,8 +28,8 @@ struct JsonError {
 // One step from the top-level value to a nested one.
 struct PathStep {
   bool in_object = false;
-  std::string_view key;    // the member name, when in_object
-  std::size_t index = 0;   // the element index, when not in_object
+  std::string_view key;   // the member name, when in_object
+  std::size_t index = 0;  // the element index, when not in_object
 };
 
 // Checks run while the text is read, so that a typed read can refuse a value
@@ -40,12 +40,11 @@ class Checks {
   virtual ~Checks() = default;
   // A member name was read (the position is just after it). `object_path`
   // leads to the object; `repeated` tells whether the object already has it.
-  virtual std::optional<std::string> check_key(std::span<const PathStep> object_path,
-                                               std::string_view key, bool repeated);
+  virtual std::optional<std::string> check_key(std::span<const PathStep> object_path, std::string_view key,
+                                               bool repeated);
   // A value starts (the position is its first byte). Scalars are given whole,
   // objects and arrays empty.
-  virtual std::optional<std::string> check_value(std::span<const PathStep> path,
-                                                 const Json& value);
+  virtual std::optional<std::string> check_value(std::span<const PathStep> path, const Json& value);
 };
 
 struct ReadOptions {

@@ -4,7 +4,10 @@
 
 #include <exception>
 
+#include "adapters/commands/catalogue.hpp"
+#include "adapters/commands/docs.hpp"
 #include "adapters/commands/env_files.hpp"
+#include "adapters/commands/git.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
@@ -16,9 +19,20 @@ namespace cmd = adapters::commands;
 
 constexpr CommandSpec kCommands[] = {
     {"system_info", CommandMode::Sync, &cmd::system_info},
+    {"scan_folder", CommandMode::Sync, &cmd::scan_folder},
+    {"inspect_project", CommandMode::Sync, &cmd::inspect_project},
+    {"import_code_workspace", CommandMode::Sync, &cmd::import_code_workspace},
+    {"read_project_git", CommandMode::Sync, &cmd::read_project_git},
+    {"list_git_branches", CommandMode::Async, &cmd::list_git_branches},
+    {"plan_branch_switch", CommandMode::Async, &cmd::plan_branch_switch},
+    {"switch_branch", CommandMode::Async, &cmd::switch_branch},
     {"list_project_env", CommandMode::Sync, &cmd::list_project_env},
     {"save_project_env", CommandMode::Sync, &cmd::save_project_env},
     {"delete_project_env", CommandMode::Sync, &cmd::delete_project_env},
+    {"read_project_doc", CommandMode::Sync, &cmd::read_project_doc},
+    {"open_doc_window", CommandMode::Sync, &cmd::open_doc_window},
+    {"open_storybook", CommandMode::Async, &cmd::open_storybook},
+    {"open_in_editor", CommandMode::Async, &cmd::open_in_editor},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {
@@ -41,8 +55,13 @@ std::string command_not_found(std::string_view name) {
 
 bool dispatch_command(platform::AppHandle& app, std::string_view name, Json args,
                       platform::Responder& responder, bool bytes_payload) {
+  return dispatch_with(kCommands, app, name, std::move(args), responder, bytes_payload);
+}
+
+bool dispatch_with(std::span<const CommandSpec> table, platform::AppHandle& app, std::string_view name,
+                   Json args, platform::Responder& responder, bool bytes_payload) {
   const CommandSpec* spec = nullptr;
-  for (const auto& candidate : kCommands) {
+  for (const auto& candidate : table) {
     if (candidate.name == name) spec = &candidate;
   }
   if (!spec) return false;

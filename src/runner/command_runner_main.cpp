@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "infrastructure/git/git_library.hpp"
 #include "lib/app_context.hpp"
 #include "lib/command_table.hpp"
 #include "lib/json.hpp"
@@ -46,8 +47,16 @@ std::string answer_line(const Json& id, const platform::Reply& reply) {
 
 }  // namespace
 
-int main() {
-  platform::HeadlessApp app(quelto_app_lib::build_app_context().identity.version, write_line);
+int main(int argc, char** argv) {
+  const auto context = quelto_app_lib::build_app_context();
+  // The page's policy as the window sends it, for the browser tests that
+  // serve the built files themselves.
+  if (argc == 2 && std::string_view(argv[1]) == "--print-csp") {
+    std::puts(context.policy.render(context.assets.page_script_hashes).c_str());
+    return 0;
+  }
+  quelto_app_lib::infrastructure::git::init_git_library();  // before any thread
+  platform::HeadlessApp app(context.identity.version, write_line);
   quelto_app_lib::register_states(app.states());
   Pending pending;
 

@@ -17,6 +17,15 @@ struct ErrorCase {
   std::size_t column;
 };
 
+void expect_error(const ErrorCase& c, const json_reader::ReadOptions& options) {
+  SCOPED_TRACE(c.text);
+  const auto result = json_reader::parse(c.text, options);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, c.message);
+  EXPECT_EQ(result.error().line, c.line);
+  EXPECT_EQ(result.error().column, c.column);
+}
+
 TEST(JsonReader, ReportsSyntaxErrorsWithLineAndColumn) {
   const ErrorCase cases[] = {
       {"", "EOF while parsing a value", 1, 0},
@@ -55,14 +64,7 @@ TEST(JsonReader, ReportsSyntaxErrorsWithLineAndColumn) {
       {"[1] x", "trailing characters", 1, 5},
       {std::string(129, '['), "recursion limit exceeded", 1, 129},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto result = json_reader::parse(c.text);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message, c.message);
-    EXPECT_EQ(result.error().line, c.line);
-    EXPECT_EQ(result.error().column, c.column);
-  }
+  for (const auto& c : cases) expect_error(c, {});
 }
 
 TEST(JsonReader, ErrorTextNamesThePosition) {
@@ -145,14 +147,7 @@ TEST(JsonReader, ChecksRefuseValuesAtTheirPosition) {
       {"{\"name\": true}", "invalid type: boolean `true`, expected a string", 1, 10},
       {"[{\"id\": 1,\n \"id\": 2}]", "duplicate field `id`", 2, 5},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto result = json_reader::parse(c.text, options);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message, c.message);
-    EXPECT_EQ(result.error().line, c.line);
-    EXPECT_EQ(result.error().column, c.column);
-  }
+  for (const auto& c : cases) expect_error(c, options);
   EXPECT_TRUE(json_reader::parse(R"({"name": "x", "other": {"name": 5, "id": 1}, "id": 2})", options));
 }
 

@@ -23,7 +23,8 @@ std::string CommandCall::reject(std::string_view key, std::string_view reason) c
 
 std::string CommandCall::mismatch(std::string_view key, const Json& found,
                                   std::string_view expected) const {
-  const char* kind = found.is_number_integer() ? "invalid value" : "invalid type";
+  // An integer of the right type but out of range is a bad value, not a bad type.
+  const char* kind = found.is_number_integer() && expected == "u16" ? "invalid value" : "invalid type";
   return reject(key, fmt::format("{}: {}, expected {}", kind, describe_value(found), expected));
 }
 

@@ -38,7 +38,7 @@ TEST(EnvFileCommands, ThroughTheCommandRunner) {
       R"({"id":3,"ok":{"path":".env","format":"dotenv","label":".env","variables":[{"key":"B","value":"x y"}]}})",
       R"({"id":4,"err":"Unknown project type springboot"})",
       R"({"id":5,"err":"invalid args `projectType` for command `list_project_env`: command list_project_env missing required key projectType"})",
-      R"({"id":6,"err":"invalid args `value` for command `save_project_env`: invalid value: integer `1`, expected a string"})",
+      R"({"id":6,"err":"invalid args `value` for command `save_project_env`: invalid type: integer `1`, expected a string"})",
       R"({"id":7,"err":"This file is not an environment file for the project"})",
   };
   EXPECT_EQ(result.lines, expected);

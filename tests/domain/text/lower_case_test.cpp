@@ -15,7 +15,10 @@ TEST(LowerCase, MapsTheWholeTextWithTheRootLocale) {
       {"ΟΔΟΣ", "οδος"},  // final sigma needs the whole word
       {"I", "i"},        // not the Turkish dotless i, whatever the locale
       {"İ", "i\xCC\x87"},
-      {"a\xFF" "B", "a\xEF\xBF\xBD" "b"},
+      {"a\xFF"
+       "B",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(to_lower(in), out) << in;
