@@ -69,7 +69,8 @@ std::expected<std::pair<int, fs::path>, std::error_code> create_temporary(const 
 
 }  // namespace
 
-std::expected<void, std::error_code> replace_file(const fs::path& path, std::string_view content) {
+std::expected<void, std::error_code> replace_file(const fs::path& path, std::string_view content,
+                                                  unsigned new_file_mode) {
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return std::unexpected(last_error());
@@ -79,7 +80,7 @@ std::expected<void, std::error_code> replace_file(const fs::path& path, std::str
     if (old.st_nlink > 1) return write_in_place(path, content);
   }
 
-  auto temp = create_temporary(path, exists ? S_IRUSR | S_IWUSR : 0666);
+  auto temp = create_temporary(path, exists ? S_IRUSR | S_IWUSR : static_cast<mode_t>(new_file_mode));
   if (!temp) return std::unexpected(temp.error());
   auto [fd, temp_path] = std::move(*temp);
   const auto discard = [&temp_path] { ::unlink(temp_path.c_str()); };
