@@ -34,6 +34,7 @@ const std::string kTrickyValues[] = {
     "C:\\dir\\new",
     "\\",
     "\\\\n",
+    "quoted \\new \\\\n",
     "a\\",
     "\\\"",
     "\\u0041",
