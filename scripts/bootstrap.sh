@@ -10,7 +10,7 @@ packages=(
   libgit2-dev libicu-dev nlohmann-json3-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zsh bash xvfb xauth x11-utils xdotool imagemagick webkit2gtk-driver python3-selenium
-  chromium
+  chromium locales
 )
 
 missing=()

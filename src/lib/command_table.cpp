@@ -5,8 +5,9 @@
 #include <exception>
 
 #include "adapters/commands/catalogue.hpp"
-#include "adapters/commands/git.hpp"
 #include "adapters/commands/docs.hpp"
+#include "adapters/commands/env_files.hpp"
+#include "adapters/commands/git.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
@@ -25,6 +26,9 @@ constexpr CommandSpec kCommands[] = {
     {"list_git_branches", CommandMode::Async, &cmd::list_git_branches},
     {"plan_branch_switch", CommandMode::Async, &cmd::plan_branch_switch},
     {"switch_branch", CommandMode::Async, &cmd::switch_branch},
+    {"list_project_env", CommandMode::Sync, &cmd::list_project_env},
+    {"save_project_env", CommandMode::Sync, &cmd::save_project_env},
+    {"delete_project_env", CommandMode::Sync, &cmd::delete_project_env},
     {"read_project_doc", CommandMode::Sync, &cmd::read_project_doc},
     {"open_doc_window", CommandMode::Sync, &cmd::open_doc_window},
     {"open_storybook", CommandMode::Async, &cmd::open_storybook},

@@ -1,20 +1,14 @@
 #include "platform/store_service.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
+#include "infrastructure/files/replace_file.hpp"
+
 namespace quelto_app_lib::platform {
 namespace {
-
-std::string os_error() { return std::strerror(errno); }
 
 // A plain file name: the page may not reach outside the data folder.
 bool is_store_name(std::string_view name) {
@@ -112,37 +106,9 @@ CommandResult StoreService::save(std::string_view name) {
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
                                                        std::string_view content) {
-  std::string temp = path.string() + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(os_error());
-  auto fail = [&](std::string text) -> std::expected<void, std::string> {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return std::unexpected(std::move(text));
-  };
-  for (std::size_t done = 0; done < content.size();) {
-    const auto n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail(os_error());
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    return std::unexpected(os_error());
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const auto text = os_error();
-    ::unlink(temp.c_str());
-    return std::unexpected(text);
-  }
-  // Make the rename itself durable.
-  const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  // The store may hold what the user keeps private.
+  if (auto replaced = infrastructure::files::replace_file(path, content, 0600); !replaced) {
+    return std::unexpected(replaced.error().message());
   }
   return {};
 }

@@ -1,0 +1,81 @@
+// The environment-file readers take one pass over the text: time per byte
+// stays flat as files grow.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "domain/env_text/env_edit.hpp"
+
+namespace {
+
+using namespace quelto_app_lib::domain::env_text;
+
+std::string make_text(EnvFormat format, std::int64_t lines) {
+  std::string text;
+  if (format == EnvFormat::Angular) text = "export const environment = {\n";
+  for (std::int64_t i = 0; i < lines; ++i) {
+    const auto n = std::to_string(i);
+    switch (format) {
+      case EnvFormat::Dotenv:
+        text += "export KEY_" + n + "=\"value " + n + "\" # note\n";
+        break;
+      case EnvFormat::Properties:
+        text += "app.key-" + n + "=value\\u00e9 " + n + "\n";
+        break;
+      case EnvFormat::Yaml:
+        text += "group" + n + ":\n  nested:\n    key: \"value " + n + "\"\n";
+        break;
+      case EnvFormat::Json:
+        text += (i ? ",\"k" : "{\"k") + n + "\": \"value " + n + "\"\n";
+        break;
+      case EnvFormat::Angular:
+        text += "  key" + n + ": 'value " + n + "', // note\n";
+        break;
+    }
+  }
+  if (format == EnvFormat::Json) text += "}";
+  if (format == EnvFormat::Angular) text += "};\n";
+  return text;
+}
+
+void read_file(benchmark::State& state, EnvFormat format) {
+  const auto text = make_text(format, state.range(0));
+  for (auto _ : state) {
+    auto file = parse_env_file("f", format, text);
+    benchmark::DoNotOptimize(file);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+
+void edit_file(benchmark::State& state, EnvFormat format, const char* key) {
+  const auto text = make_text(format, state.range(0));
+  for (auto _ : state) {
+    auto edited = edit_env_text(format, text, key, "new value", EnvOperation::Set);
+    benchmark::DoNotOptimize(edited);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+
+#define READER(name, format) \
+  BENCHMARK_CAPTURE(read_file, name, format)->RangeMultiplier(8)->Range(64, 32768)->Complexity(benchmark::oN)
+
+READER(dotenv, EnvFormat::Dotenv);
+READER(properties, EnvFormat::Properties);
+READER(yaml, EnvFormat::Yaml);
+READER(json, EnvFormat::Json);
+READER(angular, EnvFormat::Angular);
+
+BENCHMARK_CAPTURE(edit_file, yaml_nested_insert, EnvFormat::Yaml, "group0.nested.other")
+    ->RangeMultiplier(8)
+    ->Range(64, 32768)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(edit_file, angular_set, EnvFormat::Angular, "key0")
+    ->RangeMultiplier(8)
+    ->Range(64, 32768)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

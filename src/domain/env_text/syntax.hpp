@@ -1,0 +1,65 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/env_text/env_file.hpp"
+
+// Key, value and line rules that several environment-file formats share.
+namespace quelto_app_lib::domain::env_text {
+
+// An ASCII letter or '_', then ASCII letters, digits and '_'.
+bool is_identifier(std::string_view text);
+
+// An ASCII letter or '_', then ASCII letters, digits, '_', '.' and '-'; no
+// trailing '.' and no "..".
+bool is_property_key(std::string_view text);
+
+// An optional '-', then ASCII digits with at most one inner '.' (0, -12, 3.5,
+// 007; not .5, 5., 1e5 or +1).
+bool is_numeric_literal(std::string_view text);
+
+// Backslash escapes of a quoted value, read in one pass from the left: \n is a
+// line feed, \" \' and \\ the character itself; any other backslash stays.
+// One pass keeps "\\n" a backslash and an n, so every written value reads back.
+std::string unescape_quoted(std::string_view text);
+
+// The value of a trimmed dotenv, YAML or quoted text: the inside of a pair of
+// matching quotes, unescaped; otherwise the text before " #", trimmed.
+std::string decode_value(std::string_view text);
+
+// The quote, the value with backslashes doubled and the quote escaped by a
+// backslash, the quote.
+std::string quoted_with(std::string_view value, char quote);
+
+// quoted_with(value, '"').
+std::string double_quoted(std::string_view value);
+
+// The dotenv form of a value: bare unless a reader would take it for
+// something else (empty, blanks at either end, a space, quotes, '#' or '=').
+std::string quote_dotenv_value(std::string_view value);
+
+// The lines joined with a line feed after each; no lines give "".
+std::string join_lines(const std::vector<std::string>& lines);
+
+// The lines of a text as owned strings (the line rule of text::split_lines).
+std::vector<std::string> owned_lines(std::string_view text);
+
+// The key a line defines, in a line-based format.
+using LineKey = std::optional<std::string> (*)(std::string_view line);
+
+// Every line that `replace` gives a new text for is replaced; when none is,
+// `appended` becomes the last line. The lines are joined again.
+std::string replace_or_append_line(std::string_view text,
+                                   const std::function<std::optional<std::string>(std::string_view)>& replace,
+                                   std::string appended);
+
+// The text without the lines whose key is `key`; VariableNotFound when none.
+std::expected<std::string, EnvError> remove_key_lines(std::string_view text, std::string_view key,
+                                                      LineKey key_of);
+
+}  // namespace quelto_app_lib::domain::env_text

@@ -1,0 +1,136 @@
+#include "domain/env_text/angular_environment.hpp"
+
+#include <gtest/gtest.h>
+
+#include "domain/env_text/env_edit.hpp"
+#include "support/env_text_support.hpp"
+
+namespace {
+
+using namespace quelto_app_lib::domain::env_text;
+using Vars = std::vector<EnvVariable>;
+
+TEST(AngularReader, ListsPlainLiterals) {
+  const std::string text =
+      "// header { not the object }\n"
+      "export const environment = {\n"
+      "  production: false,\n"
+      "  apiUrl: 'abc', // comment\n"
+      "  timeout: 3000,\n"
+      "  build: process.env.X,\n"
+      "  \"quoted-key\": \"a\\\"b\",\n"
+      "  nested: { a: '}' },\n"
+      "  tpl: `x${1}`,\n"
+      "  list: [1, 2]\n"
+      "  /* block */ neg: -1.5\n"
+      "};\n";
+  const auto file = parse_env_file("src/environments/environment.ts", EnvFormat::Angular, text);
+  EXPECT_FALSE(file.error);
+  EXPECT_EQ(file.variables, (Vars{{"production", "false"},
+                                  {"apiUrl", "abc"},
+                                  {"timeout", "3000"},
+                                  {"quoted-key", "a\"b"},
+                                  {"neg", "-1.5"}}));
+}
+
+TEST(AngularReader, ErrorTexts) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"const x = 1;", "No environment object"},
+      {"export const environment;", "No environment object"},
+      {"export const environment = null;", "No environment object"},
+      {"export const environment = { a: 1", "Unclosed environment object"},
+      {"export const environment = { a: 'x }", "Unclosed environment object"},
+      {"export const environment = { a: 1 // x", "Unclosed environment object"},
+      {"export const environment = { : 1 };", "Expected a property name"},
+      {"export const environment = { flag };", "Expected ':' after flag"},
+      {"export const environment = { a: };", "Expected a property value"},
+      {"export const environment = { a: 'a' + 'b' };", "Expected a property name"},
+      {"export const environment = { a: f('x) };", "Unclosed environment object"},
+  };
+  for (const auto& [text, error] : cases) {
+    EXPECT_EQ(parse_env_file("e.ts", EnvFormat::Angular, text).error, error) << text;
+  }
+  EXPECT_EQ(parse_object_properties("'a: 1").error(), "Unclosed property name");
+  EXPECT_EQ(parse_object_properties("a: f('x)").error(), "Unclosed string");
+  EXPECT_EQ(parse_object_properties("a: 'x").error(), "Unclosed string");
+}
+
+TEST(AngularReader, PropertiesKeepRawValues) {
+  const auto properties = parse_object_properties("a: 1 b: 'x' c: f(1, 2), d: 'y'e: 2");
+  ASSERT_TRUE(properties);
+  const std::vector<EnvProperty> expected = {
+      {"a", "1 b: 'x' c: f(1, 2)", std::nullopt},
+      {"d", "'y'", "y"},
+      {"e", "2", "2"},
+  };
+  EXPECT_EQ(*properties, expected);
+}
+
+TEST(AngularValueLiteral, FollowsTheOldValue) {
+  struct Case {
+    std::optional<std::string> old_raw;
+    std::string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"false", "true", "true"},
+      {"false", "yes", "'yes'"},
+      {"3000", "8080", "8080"},
+      {"3000", "-1.5", "-1.5"},
+      {"3000", "007", "'007'"},
+      {"3000", "abc", "'abc'"},
+      {"'abc'", "true", "'true'"},
+      {"'abc'", "42", "'42'"},
+      {"'abc'", "it's \\ ok", "'it\\'s \\\\ ok'"},
+      {std::nullopt, "true", "true"},
+      {std::nullopt, "12", "12"},
+      {std::nullopt, "0.5", "0.5"},
+      {std::nullopt, "00.5", "'00.5'"},
+      {std::nullopt, "0123", "'0123'"},
+      {std::nullopt, "", "''"},
+  };
+  for (const auto& c : cases) {
+    const auto old = c.old_raw ? std::optional<std::string_view>(*c.old_raw) : std::nullopt;
+    EXPECT_EQ(angular_value_literal(old, c.value), c.written) << c.value;
+  }
+}
+
+TEST(AngularEditor, SetRewritesTheObjectBody) {
+  const std::string head = "import x from 'y';\n\nexport const environment = {";
+  const EditCase cases[] = {
+      {"bool stays bare", head + "\n  production: false, // c\n};\n", "production", "true",
+       head + "\n  production: true,\n};\n"},
+      {"string gets quoted true", head + " apiUrl: \"x\" };", "apiUrl", "true",
+       head + "\n  apiUrl: 'true',\n};\n"},
+      {"single quote escaped", head + "a: 'x'};\nexport const y = 1;", "a", "it's",
+       head + "\n  a: 'it\\'s',\n};\nexport const y = 1;\n"},
+      {"new property last", head + "a: 1, b: f()};\n", "c", "x",
+       head + "\n  a: 1,\n  b: f(),\n  c: 'x',\n};\n"},
+      {"non-identifier keys stay quoted", head + "'my-key': 'v', \"it's\": 1, $ok: 2};\n", "a", "1",
+       head + "\n  'my-key': 'v',\n  'it\\'s': 1,\n  $ok: 2,\n  a: 1,\n};\n"},
+      {"empty file", "", "apiUrl", "x", "export const environment = {\n  apiUrl: 'x',\n};\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(edit_env_text(EnvFormat::Angular, c.before, c.key, c.value, EnvOperation::Set), c.after)
+        << c.name;
+  }
+}
+
+TEST(AngularEditor, Failures) {
+  const auto set = [](std::string_view text, std::string_view key) {
+    return edit_env_text(EnvFormat::Angular, text, key, "v", EnvOperation::Set);
+  };
+  EXPECT_EQ(set("export const environment = { build: process.env.X };", "build").error().detail,
+            "build is not a simple value");
+  EXPECT_EQ(set("const a = {};", "a").error().detail, "No environment object");
+  EXPECT_EQ(remove_angular_variable("", "a").error().detail, "No environment object");
+  EXPECT_EQ(remove_angular_variable("export const environment = { a: 1 };", "b").error().kind,
+            EnvError::Kind::VariableNotFound);
+}
+
+TEST(AngularEditor, DeleteDropsEveryPropertyOfTheKey) {
+  EXPECT_EQ(remove_angular_variable("export const environment = { a: 1, b: 2, a: 3 };", "a"),
+            "export const environment = {\n  b: 2,\n};\n");
+}
+
+}  // namespace
