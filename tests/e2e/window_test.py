@@ -11,10 +11,7 @@ import threading
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.common.options import ArgOptions
-
-APP = os.environ.get("QUELTO_APP", "build/release/quelto")
+from app_session import APP, AppSession, free_port, port_open
 
 PROBE_PAGE = b"""<!doctype html><html><body><script>
 function report(x) { parent.postMessage(String(x), "*"); }
@@ -28,18 +25,6 @@ try {
 } catch (e) { report("error:" + e); }
 try { report("parent-bridge:" + typeof parent.__QUELTO__.invoke); } catch (e) { report("parent-blocked"); }
 </script></body></html>"""
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def port_open(port):
-    with socket.socket() as s:
-        s.settimeout(0.2)
-        return s.connect_ex(("127.0.0.1", port)) == 0
 
 
 REPORT_PAGE = b"""<!doctype html><html><head><title>Doc page</title></head><body><script>
@@ -77,28 +62,15 @@ class WindowTest(unittest.TestCase):
         cls.probe = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ProbeHandler)
         threading.Thread(target=cls.probe.serve_forever, daemon=True).start()
         cls.probe_url = "http://127.0.0.1:%d/probe.html" % cls.probe.server_port
-        port = free_port()
-        cls.driver_process = subprocess.Popen(
-            ["WebKitWebDriver", "--port=%d" % port], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 20
-        while not port_open(port):
-            if time.time() > deadline:
-                raise RuntimeError("WebKitWebDriver did not start")
-            time.sleep(0.1)
-        options = ArgOptions()
-        options.set_capability("webkitgtk:browserOptions",
-                               {"binary": os.path.abspath(APP), "args": ["--automation"]})
-        cls.driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port, options=options)
-        cls.driver.set_script_timeout(20)
+        cls.session = AppSession().start()
+        cls.driver = cls.session.driver
         cls.wait_for("return typeof window.__QUELTO__ === 'object'")
 
     @classmethod
     def tearDownClass(cls):
         try:
-            cls.driver.quit()
+            cls.session.stop()
         finally:
-            cls.driver_process.terminate()
-            cls.driver_process.wait(10)
             cls.probe.shutdown()
             shutil.rmtree(cls.home, ignore_errors=True)
 

@@ -6,12 +6,8 @@ import tempfile
 import time
 import unittest
 
-from window_test import port_open, free_port
-from selenium import webdriver
+from app_session import AppSession
 from selenium.webdriver.common.by import By
-from selenium.webdriver.common.options import ArgOptions
-
-APP = os.environ.get("QUELTO_APP", "build/release/quelto")
 
 
 def write(path, text):
@@ -20,30 +16,8 @@ def write(path, text):
         f.write(text)
 
 
-class App:
-    """One run of the app under WebKitWebDriver."""
-
-    def __enter__(self):
-        port = free_port()
-        self.driver_process = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port],
-                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 20
-        while not port_open(port):
-            if time.time() > deadline:
-                raise RuntimeError("WebKitWebDriver did not start")
-            time.sleep(0.1)
-        options = ArgOptions()
-        options.set_capability("webkitgtk:browserOptions",
-                               {"binary": os.path.abspath(APP), "args": ["--automation"]})
-        self.driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port, options=options)
-        return self
-
-    def __exit__(self, *exc):
-        try:
-            self.driver.quit()
-        finally:
-            self.driver_process.terminate()
-            self.driver_process.wait(10)
+class App(AppSession):
+    """One run of the app, with the page helpers these tests use."""
 
     def wait_text(self, text, timeout=20):
         deadline = time.time() + timeout

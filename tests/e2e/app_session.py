@@ -1,0 +1,55 @@
+"""Starting the real app under WebKitWebDriver, for the window tests."""
+import os
+import socket
+import subprocess
+import time
+
+from selenium import webdriver
+from selenium.webdriver.common.options import ArgOptions
+
+APP = os.environ.get("QUELTO_APP", "build/release/quelto")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def port_open(port):
+    with socket.socket() as s:
+        s.settimeout(0.2)
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+class AppSession:
+    """One run of the app, driven through WebKitWebDriver; a context manager."""
+
+    def start(self):
+        port = free_port()
+        self.driver_process = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port],
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while not port_open(port):
+            if time.time() > deadline:
+                raise RuntimeError("WebKitWebDriver did not start")
+            time.sleep(0.1)
+        options = ArgOptions()
+        options.set_capability("webkitgtk:browserOptions",
+                               {"binary": os.path.abspath(APP), "args": ["--automation"]})
+        self.driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port, options=options)
+        self.driver.set_script_timeout(20)
+        return self
+
+    def stop(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.driver_process.terminate()
+            self.driver_process.wait(10)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
