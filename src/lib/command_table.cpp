@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "adapters/commands/system_info.hpp"
+#include "adapters/commands/terminals.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
 
@@ -15,6 +16,12 @@ namespace cmd = adapters::commands;
 
 constexpr CommandSpec kCommands[] = {
     {"system_info", CommandMode::Sync, &cmd::system_info},
+    {"open_shell", CommandMode::Sync, &cmd::open_shell},
+    {"write_to_pty", CommandMode::Sync, &cmd::write_to_pty},
+    {"resize_pty", CommandMode::Sync, &cmd::resize_pty},
+    {"start_project", CommandMode::Sync, &cmd::start_project},
+    {"stop_project", CommandMode::Sync, &cmd::stop_project},
+    {"list_ports", CommandMode::Sync, &cmd::list_ports},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <map>
 
+#include "infrastructure/unique_fd.hpp"
+
 extern char** environ;
 
 namespace quelto_app_lib::infrastructure::process {
@@ -20,27 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Owns one file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : m_fd(fd) {}
-  Fd(Fd&& o) noexcept : m_fd(std::exchange(o.m_fd, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    reset();
-    m_fd = std::exchange(o.m_fd, -1);
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return m_fd; }
-  void reset() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-  }
-
- private:
-  int m_fd = -1;
-};
+using Fd = UniqueFd;
 
 std::expected<std::pair<Fd, Fd>, std::string> make_pipe() {
   int fds[2];
@@ -74,6 +56,59 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
+// Where argv[0] is: looked up on the options' search path, else on PATH.
+std::expected<std::filesystem::path, std::string> resolve_program(const SpawnOptions& options) {
+  if (options.argv.empty()) return std::unexpected(std::string("no program given"));
+  std::string path_list;
+  if (options.search_path) {
+    path_list = *options.search_path;
+  } else if (const char* p = std::getenv("PATH")) {
+    path_list = p;
+  }
+  auto program = find_program(options.argv.front(), path_list);
+  if (!program) return std::unexpected(std::string(std::strerror(ENOENT)));
+  return *program;
+}
+
+// What every child starts with: its own session, default signal dispositions
+// and an empty signal mask, whatever the application changed for itself.
+class ChildAttributes {
+ public:
+  ChildAttributes() {
+    posix_spawnattr_init(&m_attr);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&m_attr, &all);
+    posix_spawnattr_setsigmask(&m_attr, &none);
+    posix_spawnattr_setflags(&m_attr,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+  }
+  ~ChildAttributes() { posix_spawnattr_destroy(&m_attr); }
+  ChildAttributes(const ChildAttributes&) = delete;
+  ChildAttributes& operator=(const ChildAttributes&) = delete;
+  const posix_spawnattr_t* get() const { return &m_attr; }
+
+ private:
+  posix_spawnattr_t m_attr;
+};
+
+// posix_spawn with the argument vector and environment of the options.
+std::expected<pid_t, std::string> spawn_with(const SpawnOptions& options,
+                                             const std::filesystem::path& program,
+                                             const posix_spawn_file_actions_t* actions) {
+  const ChildAttributes attributes;
+  auto argv_strings = options.argv;
+  auto env_strings = child_environment(options);
+  auto argv = pointers(argv_strings);
+  auto envp = pointers(env_strings);
+  pid_t pid = -1;
+  const int rc =
+      ::posix_spawn(&pid, program.c_str(), actions, attributes.get(), argv.data(), envp.data());
+  if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
+  return pid;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> find_program(const std::string& name,
@@ -97,15 +132,8 @@ std::optional<std::filesystem::path> find_program(const std::string& name,
 }
 
 std::expected<Completed, std::string> run(const SpawnOptions& options) {
-  if (options.argv.empty()) return std::unexpected(std::string("no program given"));
-  std::string path_list;
-  if (options.search_path) {
-    path_list = *options.search_path;
-  } else if (const char* p = std::getenv("PATH")) {
-    path_list = p;
-  }
-  const auto program = find_program(options.argv.front(), path_list);
-  if (!program) return std::unexpected(std::string(std::strerror(ENOENT)));
+  const auto program = resolve_program(options);
+  if (!program) return std::unexpected(program.error());
 
   auto out_pipe = make_pipe();
   auto err_pipe = make_pipe();
@@ -136,25 +164,10 @@ std::expected<Completed, std::string> run(const SpawnOptions& options) {
     posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
   }
 
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-
-  auto argv_strings = options.argv;
-  auto env_strings = child_environment(options);
-  auto argv = pointers(argv_strings);
-  auto envp = pointers(env_strings);
-
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, program->c_str(), &actions, &attr, argv.data(), envp.data());
+  const auto spawned = spawn_with(options, *program, &actions);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
+  if (!spawned) return std::unexpected(spawned.error());
+  const pid_t pid = *spawned;
 
   // Keep only our ends.
   out_pipe->second.reset();
@@ -243,6 +256,28 @@ std::expected<Completed, std::string> run(const SpawnOptions& options) {
   if (WIFEXITED(wait_status)) result.status.code = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.status.signal = WTERMSIG(wait_status);
   return result;
+}
+
+std::expected<pid_t, std::string> start_in_terminal(const SpawnOptions& options,
+                                                    const std::string& terminal_path) {
+  const auto program = resolve_program(options);
+  if (!program) return std::unexpected(program.error());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The child is a session leader without a terminal yet, so the first
+  // terminal it opens (without O_NOCTTY) becomes its controlling terminal.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal_path.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+  if (options.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
+  }
+  // Nothing else of the application's reaches a long-lived child, not even a
+  // descriptor that some library opened without close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  const auto spawned = spawn_with(options, *program, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned;
 }
 
 }  // namespace quelto_app_lib::infrastructure::process

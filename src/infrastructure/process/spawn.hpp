@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -53,5 +55,13 @@ std::optional<std::filesystem::path> find_program(const std::string& name,
 // drained together. Fails only when the child cannot be started, with the
 // operating system's text.
 std::expected<Completed, std::string> run(const SpawnOptions& options);
+
+// Starts a long-lived child on a terminal: the same start as `run`, with the
+// terminal at `terminal_path` as its controlling terminal and its standard
+// input, output and error; no other descriptor is passed on. Only argv,
+// search_path, working_dir and environment of the options apply. The caller
+// owns the child and must reap it (ChildWatch).
+std::expected<pid_t, std::string> start_in_terminal(const SpawnOptions& options,
+                                                    const std::string& terminal_path);
 
 }  // namespace quelto_app_lib::infrastructure::process

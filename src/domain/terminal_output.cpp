@@ -1,0 +1,90 @@
+#include "domain/terminal_output.hpp"
+
+#include <cstdint>
+#include <utility>
+
+#include "domain/text/utf8.hpp"
+
+namespace quelto_app_lib::domain::terminal_output {
+namespace {
+
+bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// Output is nearly always plain ASCII or valid UTF-8: copy it whole then.
+std::string decode(std::string_view bytes) {
+  if (text::is_valid_utf8(bytes)) return std::string(bytes);
+  return text::decode_utf8_lossy(bytes);
+}
+
+}  // namespace
+
+std::size_t incomplete_utf8_tail(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto lead = static_cast<std::uint8_t>(bytes[n - back]);
+    if (is_continuation(lead)) continue;
+    std::size_t need = 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      need = 2;
+      if (lead == 0xE0) lo = 0xA0;
+      if (lead == 0xED) hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      need = 3;
+      if (lead == 0xF0) lo = 0x90;
+      if (lead == 0xF4) hi = 0x8F;
+    } else {
+      return 0;
+    }
+    // Complete already, or more continuation bytes than it takes.
+    if (back - 1 >= need) return 0;
+    if (back >= 2) {
+      const auto second = static_cast<std::uint8_t>(bytes[n - back + 1]);
+      if (second < lo || second > hi) return 0;
+    }
+    return back;
+  }
+  return 0;
+}
+
+Chunk TerminalOutput::feed(std::string_view bytes) {
+  std::string joined;
+  std::string_view input = bytes;
+  if (!m_pending.empty()) {
+    joined = std::move(m_pending);
+    joined.append(bytes);
+    input = joined;
+  }
+  auto parsed = shell_marks::parse_shell_marks(input);
+  m_pending = std::move(parsed.pending);
+
+  // A held character continues only with the very next byte of the stream;
+  // anything else leaves it invalid on its own.
+  Chunk chunk;
+  std::string carry = std::exchange(m_carry, std::string());
+  if (!carry.empty() &&
+      (input.empty() || !is_continuation(static_cast<std::uint8_t>(input.front())))) {
+    chunk.text = decode(carry);
+    carry.clear();
+  }
+  std::string_view stream = parsed.output;
+  if (!carry.empty()) {
+    carry.append(parsed.output);
+    stream = carry;
+  }
+  // A character cut at the very end of the read is held for the next one.
+  // When a mark is pending, the stream goes on with ESC, so the bytes before
+  // it are complete or invalid as they stand.
+  if (m_pending.empty()) {
+    const std::size_t tail = incomplete_utf8_tail(stream);
+    m_carry.assign(stream.substr(stream.size() - tail));
+    stream.remove_suffix(tail);
+  }
+  chunk.text.append(decode(stream));
+  chunk.marks = std::move(parsed.marks);
+  return chunk;
+}
+
+}  // namespace quelto_app_lib::domain::terminal_output
