@@ -1,6 +1,7 @@
 #include "domain/terminal_output.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "domain/text/utf8.hpp"
@@ -10,9 +11,24 @@ namespace {
 
 bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 
+// Where the first byte that is not ASCII is; eight bytes at a time.
+std::size_t ascii_prefix(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 // Output is nearly always plain ASCII or valid UTF-8: copy it whole then.
 std::string decode(std::string_view bytes) {
-  if (text::is_valid_utf8(bytes)) return std::string(bytes);
+  const auto ascii = ascii_prefix(bytes);
+  if (ascii == bytes.size() || text::is_valid_utf8(bytes.substr(ascii))) {
+    return std::string(bytes);
+  }
   return text::decode_utf8_lossy(bytes);
 }
 

@@ -28,7 +28,14 @@ constexpr std::size_t kReadSize = 1024;
 constexpr int kDrainQuietMs = 100;
 constexpr std::size_t kDrainLimit = std::size_t{1} << 20;
 
+constexpr unsigned kEndCheckReads = 64;
+
 enum class ReadResult { Data, Again, End };
+
+bool has_ended(const process::ChildWatch& shell) {
+  pollfd pfd{shell.fd(), POLLIN, 0};
+  return ::poll(&pfd, 1, 0) == 1;
+}
 
 class SessionReader {
  public:
@@ -39,20 +46,26 @@ class SessionReader {
         m_running(app.states().get<running::RunningSessions>()),
         m_ports(app.states().get<ports::PortBook>()) {}
 
-  // Reads until the shell ends or the stream does.
+  // Reads until the shell ends or the stream does. Output is read as long as
+  // there is some; a read that finds none waits for more or for the shell's
+  // end. A flood is checked for the shell's end now and then, since a
+  // program left behind may keep the terminal busy after the shell is gone.
   void run(const process::ChildWatch& shell) {
+    unsigned reads = 0;
     for (;;) {
+      const auto result = read_once();
+      if (result == ReadResult::End) return;
+      if (result == ReadResult::Data) {
+        if (++reads % kEndCheckReads != 0 || !has_ended(shell)) continue;
+        drain();
+        return;
+      }
       std::array<pollfd, 2> fds{pollfd{m_reader.get(), POLLIN, 0}, pollfd{shell.fd(), POLLIN, 0}};
       if (::poll(fds.data(), fds.size(), -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
-      if (fds[0].revents != 0) {
-        const auto result = read_once();
-        if (result == ReadResult::End) return;
-        // Output comes first: the shell's end is looked at when none waits.
-        if (result == ReadResult::Data) continue;
-      }
+      if (fds[0].revents != 0) continue;
       if (fds[1].revents != 0) {
         drain();
         return;

@@ -35,7 +35,12 @@ TEST_P(ChildWatchMethods, TellsTheEndAndReapsWithTheShellsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, ChildWatchMethods,
                          testing::Values(process::ChildWatch::Method::PidFd,
-                                         process::ChildWatch::Method::WaiterThread));
+                                         process::ChildWatch::Method::WaiterThread),
+                         [](const auto& info) {
+                           return info.param == process::ChildWatch::Method::PidFd
+                                      ? "PidFd"
+                                      : "WaiterThread";
+                         });
 
 TEST(ShellExitCode, CodeSignalOrUnknown) {
   process::ExitStatus status;

@@ -1,5 +1,6 @@
 #include "infrastructure/terminal/pseudo_terminal.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -63,7 +64,7 @@ TEST(PseudoTerminal, NothingButTheTerminalIsPassedOn) {
   auto pty = terminal::PseudoTerminal::open({80, 24});
   ASSERT_TRUE(pty);
   // A descriptor the application left inheritable stays behind.
-  const int leaked = ::dup(STDERR_FILENO);
+  const int leaked = ::fcntl(STDERR_FILENO, F_DUPFD, 100);
   const auto out = run_on_terminal(*pty, "ls /proc/self/fd | tr '\\n' ' '");
   ::close(leaked);
   EXPECT_EQ(out.find(std::to_string(leaked) + " "), std::string::npos) << out;

@@ -75,7 +75,7 @@ bool Listener::has_pending_connection() const {
 
 std::uint16_t free_port_run(unsigned count) {
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<unsigned> start(20000, 30000);
+  std::uniform_int_distribution<unsigned> start(15000, 32000);
   for (int attempt = 0; attempt < 200; ++attempt) {
     const unsigned first = start(random);
     bool free = true;
