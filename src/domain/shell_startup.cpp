@@ -117,6 +117,16 @@ std::uint64_t fnv1a(std::string_view bytes) {
   return hash;
 }
 
+// The template around the escaped root, then the hook block.
+std::string compose(std::string_view before, std::string_view root, std::string_view after,
+                    std::string_view hooks) {
+  std::string out(before);
+  out.append(escape_root(root));
+  out.append(after);
+  out.append(hooks);
+  return out;
+}
+
 }  // namespace
 
 std::string file_safe_id(std::string_view session_id) {
@@ -151,19 +161,11 @@ std::string escape_root(std::string_view root) {
 }
 
 std::string bash_startup(std::string_view root) {
-  std::string out(kBashBeforeRoot);
-  out.append(escape_root(root));
-  out.append(kBashAfterRoot);
-  out.append(kBashHooks);
-  return out;
+  return compose(kBashBeforeRoot, root, kBashAfterRoot, kBashHooks);
 }
 
 std::string zshrc(std::string_view root) {
-  std::string out(kZshBeforeRoot);
-  out.append(escape_root(root));
-  out.append(kZshAfterRoot);
-  out.append(kZshHooks);
-  return out;
+  return compose(kZshBeforeRoot, root, kZshAfterRoot, kZshHooks);
 }
 
 std::string_view starship_toml() { return kStarship; }

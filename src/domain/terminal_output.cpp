@@ -39,28 +39,19 @@ std::size_t incomplete_utf8_tail(std::string_view bytes) {
   for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
     const auto lead = static_cast<std::uint8_t>(bytes[n - back]);
     if (is_continuation(lead)) continue;
-    std::size_t need = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      need = 2;
-      if (lead == 0xE0) lo = 0xA0;
-      if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      need = 3;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;
-    } else {
-      return 0;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length <= back) return 0;
+    // Valid so far when some continuation completes it: the lowest or the
+    // highest one fits every lead's range for its second byte.
+    const auto start = bytes.substr(n - back);
+    const std::size_t missing = length - back;
+    for (const char fill : {'\x80', '\xBF'}) {
+      if (text::is_valid_utf8(std::string(start) + std::string(missing, fill))) return back;
     }
-    // Complete already, or more continuation bytes than it takes.
-    if (back - 1 >= need) return 0;
-    if (back >= 2) {
-      const auto second = static_cast<std::uint8_t>(bytes[n - back + 1]);
-      if (second < lo || second > hi) return 0;
-    }
-    return back;
+    return 0;
   }
   return 0;
 }

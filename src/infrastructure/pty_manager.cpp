@@ -35,20 +35,22 @@ void PtyState::forget(const std::string& id, const std::weak_ptr<PtySession>& se
   removed.reset();
 }
 
-std::expected<void, std::string> PtyState::write(const std::string& id,
-                                                 std::string_view bytes) const {
+template <class Fn>
+std::expected<void, std::string> PtyState::with_session(const std::string& id, Fn&& fn) const {
   std::lock_guard lock(m_mutex);
   const auto it = m_sessions.find(id);
   if (it == m_sessions.end()) return {};
-  return it->second->writer.write_all(bytes);
+  return fn(*it->second);
+}
+
+std::expected<void, std::string> PtyState::write(const std::string& id,
+                                                 std::string_view bytes) const {
+  return with_session(id, [&](const PtySession& s) { return s.writer.write_all(bytes); });
 }
 
 std::expected<void, std::string> PtyState::resize(const std::string& id,
                                                   terminal::TerminalSize size) const {
-  std::lock_guard lock(m_mutex);
-  const auto it = m_sessions.find(id);
-  if (it == m_sessions.end()) return {};
-  return it->second->master.resize(size);
+  return with_session(id, [&](const PtySession& s) { return s.master.resize(size); });
 }
 
 ShellSearch PtyState::shell_search() const {

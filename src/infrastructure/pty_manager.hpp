@@ -50,6 +50,10 @@ class PtyState {
   void set_shell_search(ShellSearch search);
 
  private:
+  // Runs `fn` on the session with the lock held; success for an unknown id.
+  template <class Fn>
+  std::expected<void, std::string> with_session(const std::string& id, Fn&& fn) const;
+
   mutable std::mutex m_mutex;
   std::map<std::string, std::shared_ptr<PtySession>> m_sessions;
   ShellSearch m_shell_search = ShellSearch::ZshThenBash;

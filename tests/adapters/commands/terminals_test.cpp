@@ -67,6 +67,16 @@ class Sessions : public testing::TestWithParam<std::string> {
               Json(nullptr));
   }
 
+  // Starts a dev run whose command sleeps in the foreground, where Ctrl-C
+  // reaches it.
+  void start_sleeping_run(const std::string& id) {
+    const auto port = quelto_test::free_port_run(1);
+    ok(m_runner->call("start_project",
+                      start_args(id, "echo started-$((1+1)); sleep 30", m_root, port)));
+    ASSERT_TRUE(m_runner->wait_output(id, "started-2")) << m_runner->output(id);
+    ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
+  }
+
   std::unique_ptr<RunnerSession> m_runner;
   fs::path m_root;
 };
@@ -84,22 +94,22 @@ TEST_P(Sessions, RunEndsWithItsExitCodeAfterItsOutput) {
   EXPECT_EQ(exited->dump(), R"({"project_id":"shop::api","exit_code":3})");
   // The command's output came before the event, and the port is free again.
   const auto lines = m_runner->lines();
-  const auto outputs = event_lines(lines, "pty-output", "shop::api");
   const auto exits = event_lines(lines, "project-exited", "shop::api");
   ASSERT_EQ(exits.size(), 1u);
-  EXPECT_LT(outputs.front(), exits.front());
-  EXPECT_NE(m_runner->output("shop::api").find("bye"), std::string::npos);
+  std::optional<std::size_t> bye;
+  for (const auto k : event_lines(lines, "pty-output", "shop::api")) {
+    const auto data = lines[k]["payload"]["data"].get<std::string>();
+    if (!bye && data.find("bye\r\n") != std::string::npos) bye = k;
+  }
+  ASSERT_TRUE(bye) << m_runner->output("shop::api");
+  EXPECT_LT(*bye, exits.front());
   EXPECT_EQ(ok(m_runner->call("list_ports")), Json::array());
   // No mark is left in the output.
   EXPECT_EQ(m_runner->output("shop::api").find("133;"), std::string::npos);
 }
 
 TEST_P(Sessions, CtrlCEndsTheRunWith130) {
-  const auto port = quelto_test::free_port_run(1);
-  ok(m_runner->call("start_project",
-                    start_args("s", "echo started-$((1+1)); sleep 30", m_root, port)));
-  ASSERT_TRUE(m_runner->wait_output("s", "started-2")) << m_runner->output("s");
-  ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
+  start_sleeping_run("s");
   type("s", "\x03");
   const auto exited = m_runner->wait_event("project-exited", "s");
   ASSERT_TRUE(exited);
@@ -107,11 +117,7 @@ TEST_P(Sessions, CtrlCEndsTheRunWith130) {
 }
 
 TEST_P(Sessions, StopForgetsThePortAtOnceWithoutAnEvent) {
-  const auto port = quelto_test::free_port_run(1);
-  ok(m_runner->call("start_project",
-                    start_args("s", "echo started-$((1+1)); sleep 30", m_root, port)));
-  ASSERT_TRUE(m_runner->wait_output("s", "started-2")) << m_runner->output("s");
-  ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
+  start_sleeping_run("s");
   EXPECT_EQ(ok(m_runner->call("list_ports")).size(), 1u);
   EXPECT_EQ(ok(m_runner->call("stop_project", {{"projectId", "s"}})), Json(nullptr));
   EXPECT_EQ(ok(m_runner->call("list_ports")), Json::array());
