@@ -9,7 +9,7 @@
 #include <array>
 #include <cerrno>
 
-#include "infrastructure/unique_fd.hpp"
+#include "infrastructure/process/fd.hpp"
 
 namespace quelto_app_lib::infrastructure::ports {
 namespace {
@@ -57,12 +57,12 @@ bool accepts_connection(std::uint16_t port, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   struct Attempt {
     int family;
-    UniqueFd fd;
+    process::Fd fd;
   };
   std::array<Attempt, 2> attempts{Attempt{AF_INET, {}}, Attempt{AF_INET6, {}}};
   for (auto& attempt : attempts) {
-    UniqueFd fd(::socket(attempt.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd) continue;
+    process::Fd fd(::socket(attempt.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) continue;
     const auto address = loopback(attempt.family, port);
     if (::connect(fd.get(), &address.base, length_of(attempt.family)) == 0) {
       if (!is_self_connection(fd.get(), attempt.family, port)) return true;
@@ -75,7 +75,7 @@ bool accepts_connection(std::uint16_t port, std::chrono::milliseconds limit) {
     std::array<Attempt*, 2> owners{};
     nfds_t n = 0;
     for (auto& attempt : attempts) {
-      if (!attempt.fd) continue;
+      if (!attempt.fd.valid()) continue;
       fds[n] = {attempt.fd.get(), POLLOUT, 0};
       owners[n++] = &attempt;
     }

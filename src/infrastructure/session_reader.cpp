@@ -39,7 +39,7 @@ bool has_ended(const process::ChildWatch& shell) {
 
 class SessionReader {
  public:
-  SessionReader(platform::AppHandle& app, UniqueFd reader, std::string id)
+  SessionReader(platform::AppHandle& app, process::Fd reader, std::string id)
       : m_app(app),
         m_reader(std::move(reader)),
         m_id(std::move(id)),
@@ -134,7 +134,7 @@ class SessionReader {
   }
 
   platform::AppHandle& m_app;
-  UniqueFd m_reader;
+  process::Fd m_reader;
   std::string m_id;
   std::shared_ptr<running::RunningSessions> m_running;
   std::shared_ptr<ports::PortBook> m_ports;
@@ -144,7 +144,7 @@ class SessionReader {
 
 }  // namespace
 
-void read_session_output(platform::AppHandle& app, UniqueFd reader, std::string id,
+void read_session_output(platform::AppHandle& app, process::Fd reader, std::string id,
                          std::weak_ptr<PtySession> session, process::ChildWatch shell) {
   SessionReader session_reader(app, std::move(reader), std::move(id));
   session_reader.run(shell);

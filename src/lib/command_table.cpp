@@ -4,6 +4,9 @@
 
 #include <exception>
 
+#include "adapters/commands/catalogue.hpp"
+#include "adapters/commands/git.hpp"
+#include "adapters/commands/docs.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "adapters/commands/terminals.hpp"
 #include "lib/fatal.hpp"
@@ -16,6 +19,17 @@ namespace cmd = adapters::commands;
 
 constexpr CommandSpec kCommands[] = {
     {"system_info", CommandMode::Sync, &cmd::system_info},
+    {"scan_folder", CommandMode::Sync, &cmd::scan_folder},
+    {"inspect_project", CommandMode::Sync, &cmd::inspect_project},
+    {"import_code_workspace", CommandMode::Sync, &cmd::import_code_workspace},
+    {"read_project_git", CommandMode::Sync, &cmd::read_project_git},
+    {"list_git_branches", CommandMode::Async, &cmd::list_git_branches},
+    {"plan_branch_switch", CommandMode::Async, &cmd::plan_branch_switch},
+    {"switch_branch", CommandMode::Async, &cmd::switch_branch},
+    {"read_project_doc", CommandMode::Sync, &cmd::read_project_doc},
+    {"open_doc_window", CommandMode::Sync, &cmd::open_doc_window},
+    {"open_storybook", CommandMode::Async, &cmd::open_storybook},
+    {"open_in_editor", CommandMode::Async, &cmd::open_in_editor},
     {"open_shell", CommandMode::Sync, &cmd::open_shell},
     {"write_to_pty", CommandMode::Sync, &cmd::write_to_pty},
     {"resize_pty", CommandMode::Sync, &cmd::resize_pty},
@@ -44,8 +58,13 @@ std::string command_not_found(std::string_view name) {
 
 bool dispatch_command(platform::AppHandle& app, std::string_view name, Json args,
                       platform::Responder& responder, bool bytes_payload) {
+  return dispatch_with(kCommands, app, name, std::move(args), responder, bytes_payload);
+}
+
+bool dispatch_with(std::span<const CommandSpec> table, platform::AppHandle& app, std::string_view name,
+                   Json args, platform::Responder& responder, bool bytes_payload) {
   const CommandSpec* spec = nullptr;
-  for (const auto& candidate : kCommands) {
+  for (const auto& candidate : table) {
     if (candidate.name == name) spec = &candidate;
   }
   if (!spec) return false;

@@ -30,6 +30,10 @@ std::span<const CommandSpec> command_table();
 bool dispatch_command(platform::AppHandle& app, std::string_view name, Json args,
                       platform::Responder& responder, bool bytes_payload = false);
 
+// Dispatches against a given table; dispatch_command uses the real one.
+bool dispatch_with(std::span<const CommandSpec> table, platform::AppHandle& app, std::string_view name,
+                   Json args, platform::Responder& responder, bool bytes_payload);
+
 // The shell's answer to a name that no handler took.
 std::string command_not_found(std::string_view name);
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "infrastructure/git/git_library.hpp"
 #include "lib/app_context.hpp"
 #include "lib/command_table.hpp"
 #include "lib/fatal.hpp"
@@ -46,6 +47,7 @@ platform::AppConfig build_context_on_large_stack() {
 }  // namespace
 
 void run(int argc, char** argv) {
+  infrastructure::git::init_git_library();  // before any thread: it sets variables
   platform::ShellBuilder builder;
   builder.add_service(platform::Service::Dialog)
       .add_service(platform::Service::Store)

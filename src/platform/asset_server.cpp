@@ -4,34 +4,10 @@
 
 #include <array>
 
+#include "domain/url/percent_encoding.hpp"
+
 namespace quelto_app_lib::platform {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Decodes %XX escapes; a '%' not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size()) {
-      const int hi = hex_value(in[i + 1]);
-      const int lo = hex_value(in[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(in[i]);
-  }
-  return out;
-}
 
 const AssetEntry* find_entry(const AssetTable& table, std::string_view name) {
   for (const auto& entry : table.entries) {
@@ -93,7 +69,7 @@ std::optional<std::string> decompress_entry(const AssetTable& table, const Asset
 AssetReply serve_asset(const AssetTable& table, std::string_view request_path,
                        const ContentSecurityPolicy* policy) {
   std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
-  std::string name = percent_decode(path);
+  std::string name = domain::url::percent_decode(path);
   if (name.ends_with('/')) name.pop_back();
   if (name.starts_with('/')) name.erase(0, 1);
   if (name.empty()) name = "index.html";

@@ -47,10 +47,18 @@ std::expected<StoreService::Store*, std::string> StoreService::open(std::string_
 
   Store store;
   const auto path = m_dir / std::string(name);
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (!ec && status.type() != std::filesystem::file_type::not_found) {
+    // A file that is there but cannot be read is refused, so nothing is
+    // saved over it.
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
-    text << in.rdbuf();
+    if (std::filesystem::is_regular_file(path, ec) && in) text << in.rdbuf();
+    if (!std::filesystem::is_regular_file(path, ec) || !in || in.bad()) {
+      return std::unexpected("Could not read " + path.string() + ": " +
+                             (ec ? ec.message() : std::string(std::strerror(errno ? errno : EIO))));
+    }
     Json parsed = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_discarded() && parsed.is_object()) {
       store.values = std::move(parsed);

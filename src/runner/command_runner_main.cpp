@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "infrastructure/git/git_library.hpp"
 #include "lib/app_context.hpp"
 #include "lib/command_table.hpp"
 #include "lib/json.hpp"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     std::puts(context.policy.render(context.assets.page_script_hashes).c_str());
     return 0;
   }
+  quelto_app_lib::infrastructure::git::init_git_library();  // before any thread
   platform::HeadlessApp app(context.identity.version, write_line);
   quelto_app_lib::register_states(app.states());
   // Tests drive bash sessions on machines that also have zsh.

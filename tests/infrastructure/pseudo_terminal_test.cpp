@@ -18,7 +18,7 @@ namespace terminal = quelto_app_lib::infrastructure::terminal;
 using namespace std::chrono_literals;
 
 // Everything the child writes until it has ended and the stream is done.
-std::string read_until_end(const quelto_app_lib::infrastructure::UniqueFd& fd) {
+std::string read_until_end(const quelto_app_lib::infrastructure::process::Fd& fd) {
   std::string out;
   char buffer[1024];
   for (;;) {

@@ -9,7 +9,17 @@
 #include <random>
 #include <stdexcept>
 
+#include "infrastructure/git/git_library.hpp"
 #include "infrastructure/process/spawn.hpp"
+
+namespace {
+
+// The application initialises libgit2 at start-up, before any thread; the test
+// binary does the same before any test runs.
+[[maybe_unused]] const bool g_git_library_ready =
+    (quelto_app_lib::infrastructure::git::init_git_library(), true);
+
+}  // namespace
 
 namespace quelto_test {
 

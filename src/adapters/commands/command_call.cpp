@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "domain/json_reader.hpp"
+
 namespace quelto_app_lib::adapters::commands {
 
 CommandCall::CommandCall(std::string command, Json args, platform::AppHandle& app,
@@ -13,19 +15,7 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason);
 }
 
-std::string describe_value(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", value.get<double>());
-    case Json::value_t::string: return fmt::format("string {}", value.dump());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
+std::string describe_value(const Json& value) { return domain::json_reader::describe_value(value); }
 
 std::string CommandCall::reject(std::string_view key, std::string_view reason) const {
   return invalid_args(key, m_command, reason);
@@ -33,7 +23,8 @@ std::string CommandCall::reject(std::string_view key, std::string_view reason) c
 
 std::string CommandCall::mismatch(std::string_view key, const Json& found,
                                   std::string_view expected) const {
-  const char* kind = found.is_number_integer() ? "invalid value" : "invalid type";
+  // An integer of the right type but out of range is a bad value, not a bad type.
+  const char* kind = found.is_number_integer() && expected == "u16" ? "invalid value" : "invalid type";
   return reject(key, fmt::format("{}: {}, expected {}", kind, describe_value(found), expected));
 }
 

@@ -47,22 +47,48 @@ char32_t decode_at(std::string_view s, std::size_t i, int len) {
   }
 }
 
+}  // namespace
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
 }
 
-}  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
+std::optional<std::u32string> decode_utf8(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     const int len = sequence_length(bytes, i);
-    if (len < 0) return false;
+    if (len < 0) return std::nullopt;
+    out.push_back(decode_at(bytes, i, len));
     i += static_cast<std::size_t>(len);
   }
-  return true;
+  return out;
 }
+
+CodePoint code_point_at(std::string_view bytes, std::size_t index) {
+  const int len = sequence_length(bytes, index);
+  if (len < 0) return {U'\uFFFD', static_cast<std::size_t>(-len)};
+  return {decode_at(bytes, index, len), static_cast<std::size_t>(len)};
+}
+
+std::size_t valid_utf8_prefix(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // ASCII runs are the common case in file names and project files.
+    if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const int len = sequence_length(bytes, i);
+    if (len < 0) break;
+    i += static_cast<std::size_t>(len);
+  }
+  return i;
+}
+
+bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
 
 std::string decode_utf8_lossy(std::string_view bytes) {
   std::string out;
@@ -80,13 +106,19 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-std::string_view trim_white_space(std::string_view text) {
+std::string_view trim_white_space_start(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const int len = sequence_length(text, begin);
     if (len < 0 || !is_white_space(decode_at(text, begin, len))) break;
     begin += static_cast<std::size_t>(len);
   }
+  return text.substr(begin);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  text = trim_white_space_start(text);
+  const std::size_t begin = 0;
   std::size_t end = text.size();
   while (end > begin) {
     // Step back to the start of the last character.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,11 +11,32 @@ namespace quelto_app_lib::domain::text {
 // NUL is a valid character.
 bool is_valid_utf8(std::string_view bytes);
 
+// Length of the longest prefix of `bytes` that is valid UTF-8 (the whole size
+// when all of it is).
+std::size_t valid_utf8_prefix(std::string_view bytes);
+
 // Decodes as the Encoding Standard's UTF-8 decoder does: each maximal subpart
 // of an invalid sequence becomes one U+FFFD; NUL is kept.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// The code points of strictly valid UTF-8; none for any invalid sequence.
+std::optional<std::u32string> decode_utf8(std::string_view bytes);
+
+// Whether a code point has the Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+// The character at bytes[index] and the number of bytes it takes; an invalid
+// sequence reads as U+FFFD over its maximal subpart. `index` must be in range.
+struct CodePoint {
+  char32_t value;
+  std::size_t length;
+};
+CodePoint code_point_at(std::string_view bytes, std::size_t index);
+
 // Removes Unicode White_Space characters from both ends of valid UTF-8 text.
 std::string_view trim_white_space(std::string_view text);
+
+// Removes Unicode White_Space characters from the start only.
+std::string_view trim_white_space_start(std::string_view text);
 
 }  // namespace quelto_app_lib::domain::text

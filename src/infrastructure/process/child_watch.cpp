@@ -35,12 +35,12 @@ bool wait_for(pid_t pid, int& wait_status) {
 ChildWatch::ChildWatch(pid_t pid, Method method) : m_pid(pid) {
   if (method == Method::PidFd) {
     // A process descriptor is close-on-exec from the start.
-    m_fd = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (m_fd) return;
+    m_fd = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (m_fd.valid()) return;
   }
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) fatal("cannot create a pipe to watch a child process");
-  m_fd = UniqueFd(fds[0]);
+  m_fd = Fd(fds[0]);
   m_waiter_thread = true;
   // The waiter hands the raw wait status over through the pipe itself.
   try {

@@ -3,7 +3,7 @@
 #include <sys/types.h>
 
 #include "infrastructure/process/spawn.hpp"
-#include "infrastructure/unique_fd.hpp"
+#include "infrastructure/process/fd.hpp"
 
 namespace quelto_app_lib::infrastructure::process {
 
@@ -27,7 +27,7 @@ class ChildWatch {
 
  private:
   pid_t m_pid;
-  UniqueFd m_fd;  // the process descriptor, or the waiter thread's pipe
+  Fd m_fd;  // the process descriptor, or the waiter thread's pipe
   bool m_waiter_thread = false;
 };
 

@@ -13,16 +13,12 @@
 #include <cstring>
 #include <map>
 
-#include "infrastructure/unique_fd.hpp"
-
 extern char** environ;
 
 namespace quelto_app_lib::infrastructure::process {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-using Fd = UniqueFd;
 
 std::expected<std::pair<Fd, Fd>, std::string> make_pipe() {
   int fds[2];
@@ -56,59 +52,6 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-// Where argv[0] is: looked up on the options' search path, else on PATH.
-std::expected<std::filesystem::path, std::string> resolve_program(const SpawnOptions& options) {
-  if (options.argv.empty()) return std::unexpected(std::string("no program given"));
-  std::string path_list;
-  if (options.search_path) {
-    path_list = *options.search_path;
-  } else if (const char* p = std::getenv("PATH")) {
-    path_list = p;
-  }
-  auto program = find_program(options.argv.front(), path_list);
-  if (!program) return std::unexpected(std::string(std::strerror(ENOENT)));
-  return *program;
-}
-
-// What every child starts with: its own session, default signal dispositions
-// and an empty signal mask, whatever the application changed for itself.
-class ChildAttributes {
- public:
-  ChildAttributes() {
-    posix_spawnattr_init(&m_attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&m_attr, &all);
-    posix_spawnattr_setsigmask(&m_attr, &none);
-    posix_spawnattr_setflags(&m_attr,
-                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-  }
-  ~ChildAttributes() { posix_spawnattr_destroy(&m_attr); }
-  ChildAttributes(const ChildAttributes&) = delete;
-  ChildAttributes& operator=(const ChildAttributes&) = delete;
-  const posix_spawnattr_t* get() const { return &m_attr; }
-
- private:
-  posix_spawnattr_t m_attr;
-};
-
-// posix_spawn with the argument vector and environment of the options.
-std::expected<pid_t, std::string> spawn_with(const SpawnOptions& options,
-                                             const std::filesystem::path& program,
-                                             const posix_spawn_file_actions_t* actions) {
-  const ChildAttributes attributes;
-  auto argv_strings = options.argv;
-  auto env_strings = child_environment(options);
-  auto argv = pointers(argv_strings);
-  auto envp = pointers(env_strings);
-  pid_t pid = -1;
-  const int rc =
-      ::posix_spawn(&pid, program.c_str(), actions, attributes.get(), argv.data(), envp.data());
-  if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
-  return pid;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> find_program(const std::string& name,
@@ -131,43 +74,115 @@ std::optional<std::filesystem::path> find_program(const std::string& name,
   }
 }
 
-std::expected<Completed, std::string> run(const SpawnOptions& options) {
+namespace {
+
+struct Pipes {
+  std::pair<Fd, Fd> out;
+  std::pair<Fd, Fd> err;
+  std::pair<Fd, Fd> in;
+};
+
+std::expected<Pipes, std::string> make_pipes() {
+  auto out = make_pipe();
+  auto err = make_pipe();
+  auto in = make_pipe();
+  if (!out) return std::unexpected(out.error());
+  if (!err) return std::unexpected(err.error());
+  if (!in) return std::unexpected(in.error());
+  return Pipes{std::move(*out), std::move(*err), std::move(*in)};
+}
+
+// Where argv[0] is: looked up on the options' search path, else on PATH.
+std::expected<std::filesystem::path, std::string> resolve_program(const SpawnOptions& options) {
+  if (options.argv.empty()) return std::unexpected(std::string("no program given"));
+  std::string path_list;
+  if (options.search_path) {
+    path_list = *options.search_path;
+  } else if (const char* p = std::getenv("PATH")) {
+    path_list = p;
+  }
+  auto program = find_program(options.argv.front(), path_list);
+  if (!program) return std::unexpected(std::string(std::strerror(ENOENT)));
+  return *program;
+}
+
+// Starts the program with these file actions, in its own session with
+// default signal dispositions and an empty signal mask.
+std::expected<pid_t, std::string> spawn_with(const SpawnOptions& options,
+                                             const std::filesystem::path& program,
+                                             const posix_spawn_file_actions_t* actions) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+
+  auto argv_strings = options.argv;
+  auto env_strings = child_environment(options);
+  auto argv = pointers(argv_strings);
+  auto envp = pointers(env_strings);
+
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, program.c_str(), actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
+  return pid;
+}
+
+// Starts the child with the child's ends of `pipes` as its standard streams
+// (as the options ask) and answers its process id. The child gets only these three.
+std::expected<pid_t, std::string> spawn_child(const SpawnOptions& options, const Pipes& pipes) {
   const auto program = resolve_program(options);
   if (!program) return std::unexpected(program.error());
-
-  auto out_pipe = make_pipe();
-  auto err_pipe = make_pipe();
-  auto in_pipe = make_pipe();
-  if (!out_pipe || !err_pipe || !in_pipe) {
-    return std::unexpected(!out_pipe ? out_pipe.error()
-                                     : (!err_pipe ? err_pipe.error() : in_pipe.error()));
-  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (options.input) {
-    posix_spawn_file_actions_adddup2(&actions, in_pipe->first.get(), STDIN_FILENO);
-  } else {
+    posix_spawn_file_actions_adddup2(&actions, pipes.in.first.get(), STDIN_FILENO);
+  } else if (options.stdin_mode == Input::Null) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
   if (options.stdout_mode == Output::Capture) {
-    posix_spawn_file_actions_adddup2(&actions, out_pipe->second.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipes.out.second.get(), STDOUT_FILENO);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
   if (options.stderr_mode == Output::Capture) {
-    posix_spawn_file_actions_adddup2(&actions, err_pipe->second.get(), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipes.err.second.get(), STDERR_FILENO);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
   if (options.working_dir) {
     posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
   }
-
-  const auto spawned = spawn_with(options, *program, &actions);
+  // Descriptors this process inherited without close-on-exec stay out of the child too.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  auto pid = spawn_with(options, *program, &actions);
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+ExitStatus status_of(int wait_status) {
+  ExitStatus status;
+  if (WIFEXITED(wait_status)) status.code = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) status.signal = WTERMSIG(wait_status);
+  return status;
+}
+
+}  // namespace
+
+std::expected<Completed, std::string> run(const SpawnOptions& options) {
+  auto pipes = make_pipes();
+  if (!pipes) return std::unexpected(pipes.error());
+  auto spawned = spawn_child(options, *pipes);
   if (!spawned) return std::unexpected(spawned.error());
   const pid_t pid = *spawned;
+  auto* out_pipe = &pipes->out;
+  auto* err_pipe = &pipes->err;
+  auto* in_pipe = &pipes->in;
 
   // Keep only our ends.
   out_pipe->second.reset();
@@ -253,9 +268,56 @@ std::expected<Completed, std::string> run(const SpawnOptions& options) {
     }
   }
   if (result.status.timed_out) return result;
-  if (WIFEXITED(wait_status)) result.status.code = WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) result.status.signal = WTERMSIG(wait_status);
+  result.status = status_of(wait_status);
   return result;
+}
+
+std::expected<std::optional<ExitStatus>, std::string> Child::try_wait() {
+  std::lock_guard lock(m_mutex);
+  if (m_status) return m_status;
+  for (;;) {
+    int wait_status = 0;
+    const pid_t r = ::waitpid(m_pid, &wait_status, WNOHANG);
+    if (r == 0) return std::optional<ExitStatus>();
+    if (r == m_pid) {
+      m_status = status_of(wait_status);
+      return m_status;
+    }
+    if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
+  }
+}
+
+ExitStatus Child::wait() {
+  // Wait for the end without reaping, so that try_wait() on another thread
+  // never races a blocking waitpid() for the same process id.
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_status) return *m_status;
+  }
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  std::lock_guard lock(m_mutex);
+  if (!m_status) {
+    int wait_status = 0;
+    pid_t r;
+    while ((r = ::waitpid(m_pid, &wait_status, 0)) < 0 && errno == EINTR) {
+    }
+    m_status = r == m_pid ? status_of(wait_status) : ExitStatus{};
+  }
+  return *m_status;
+}
+
+std::expected<Started, std::string> start(const SpawnOptions& options) {
+  auto pipes = make_pipes();
+  if (!pipes) return std::unexpected(pipes.error());
+  auto pid = spawn_child(options, *pipes);
+  if (!pid) return std::unexpected(pid.error());
+  Started started;
+  started.child = std::make_shared<Child>(*pid);
+  if (options.stdout_mode == Output::Capture) started.out = std::move(pipes->out.first);
+  if (options.stderr_mode == Output::Capture) started.err = std::move(pipes->err.first);
+  return started;
 }
 
 std::expected<pid_t, std::string> start_in_terminal(const SpawnOptions& options,
@@ -272,12 +334,10 @@ std::expected<pid_t, std::string> start_in_terminal(const SpawnOptions& options,
   if (options.working_dir) {
     posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
   }
-  // Nothing else of the application's reaches a long-lived child, not even a
-  // descriptor that some library opened without close-on-exec.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  const auto spawned = spawn_with(options, *program, &actions);
+  auto pid = spawn_with(options, *program, &actions);
   posix_spawn_file_actions_destroy(&actions);
-  return spawned;
+  return pid;
 }
 
 }  // namespace quelto_app_lib::infrastructure::process

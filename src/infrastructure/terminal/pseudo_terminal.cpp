@@ -26,8 +26,8 @@ int set_size(int fd, TerminalSize size) {
 }  // namespace
 
 std::expected<PseudoTerminal, std::string> PseudoTerminal::open(TerminalSize size) {
-  UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!master) return std::unexpected(os_error(errno));
+  process::Fd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master.valid()) return std::unexpected(os_error(errno));
   if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
     return std::unexpected(os_error(errno));
   }
@@ -48,9 +48,9 @@ std::expected<void, std::string> PseudoTerminal::resize(TerminalSize size) const
   return {};
 }
 
-std::expected<UniqueFd, std::string> PseudoTerminal::duplicate() const {
-  UniqueFd copy(::fcntl(m_master.get(), F_DUPFD_CLOEXEC, 0));
-  if (!copy) return std::unexpected(os_error(errno));
+std::expected<process::Fd, std::string> PseudoTerminal::duplicate() const {
+  process::Fd copy(::fcntl(m_master.get(), F_DUPFD_CLOEXEC, 0));
+  if (!copy.valid()) return std::unexpected(os_error(errno));
   return copy;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "infrastructure/unique_fd.hpp"
+#include "infrastructure/process/fd.hpp"
 
 namespace quelto_app_lib::infrastructure::terminal {
 
@@ -28,13 +28,13 @@ class PseudoTerminal {
   std::expected<void, std::string> resize(TerminalSize size) const;
 
   // A second handle on the master, for a reader or a writer of its own.
-  std::expected<UniqueFd, std::string> duplicate() const;
+  std::expected<process::Fd, std::string> duplicate() const;
 
  private:
-  PseudoTerminal(UniqueFd master, std::string slave_path)
+  PseudoTerminal(process::Fd master, std::string slave_path)
       : m_master(std::move(master)), m_slave_path(std::move(slave_path)) {}
 
-  UniqueFd m_master;
+  process::Fd m_master;
   std::string m_slave_path;
 };
 
@@ -45,7 +45,7 @@ inline constexpr std::chrono::milliseconds kWriteLimit{3000};
 // Writes into the shell's input; every write is a write-all.
 class TerminalWriter {
  public:
-  explicit TerminalWriter(UniqueFd fd) : m_fd(std::move(fd)) {}
+  explicit TerminalWriter(process::Fd fd) : m_fd(std::move(fd)) {}
 
   // Returns once every byte is written, or with the error text. Short writes
   // and interruptions are continued; a terminal that takes nothing more for
@@ -54,7 +54,7 @@ class TerminalWriter {
                                              std::chrono::milliseconds limit = kWriteLimit) const;
 
  private:
-  UniqueFd m_fd;
+  process::Fd m_fd;
 };
 
 }  // namespace quelto_app_lib::infrastructure::terminal

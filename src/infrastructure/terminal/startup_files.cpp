@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "domain/shell_startup.hpp"
-#include "infrastructure/unique_fd.hpp"
+#include "infrastructure/process/fd.hpp"
 
 namespace quelto_app_lib::infrastructure::terminal {
 namespace {
@@ -23,25 +23,25 @@ std::string failure(const std::filesystem::path& path, int error) {
   return fmt::format("{}: {}", path.string(), std::strerror(error));
 }
 
-std::expected<UniqueFd, std::string> open_folder(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return std::unexpected(failure(path, errno));
+std::expected<process::Fd, std::string> open_folder(const std::filesystem::path& path) {
+  process::Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(failure(path, errno));
   return fd;
 }
 
 // The folder, made private to this user when it is new. One that already
 // exists must be a real folder of this user that nobody else may enter:
 // others could otherwise put their own start-up files there.
-std::expected<UniqueFd, std::string> open_private_folder(const std::filesystem::path& path) {
+std::expected<process::Fd, std::string> open_private_folder(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return std::unexpected(failure(path.parent_path(), ec.value()));
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     return std::unexpected(failure(path, errno));
   }
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  process::Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st{};
-  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 077) != 0) {
     return std::unexpected(
         fmt::format("{} is not a private folder of this user", path.string()));
@@ -59,9 +59,9 @@ std::expected<void, std::string> write_new_file(int dir_fd, const std::filesyste
   if (::unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
     return std::unexpected(failure(path, errno));
   }
-  UniqueFd fd(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+  process::Fd fd(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        0600));
-  if (!fd) return std::unexpected(failure(path, errno));
+  if (!fd.valid()) return std::unexpected(failure(path, errno));
   while (!content.empty()) {
     const auto written = ::write(fd.get(), content.data(), content.size());
     if (written < 0 && errno == EINTR) continue;

@@ -1,10 +1,10 @@
-import { ApplicationConfig, provideBrowserGlobalErrorListeners } from '@angular/core';
+import { ApplicationConfig } from '@angular/core';
 import { provideRouter } from '@angular/router';
+import { provideErrorLogging } from './core/errors/logging-error-handler';
+import { provideHostBridge } from './core/host/provide-host';
+import { provideIcons } from './core/icons/icons';
 import { routes } from './app.routes';
 
 export const appConfig: ApplicationConfig = {
-  providers: [
-    provideBrowserGlobalErrorListeners(),
-    provideRouter(routes)
-  ]
+  providers: [provideErrorLogging(), provideRouter(routes), provideIcons(), provideHostBridge()],
 };

@@ -1,0 +1,90 @@
+// A scripted stand-in for the desktop host's bridge, installed before any
+// page script runs, as the real host does.
+import { Page } from '@playwright/test';
+
+export type Reply = { ok: unknown } | { err: string };
+
+export interface HostScript {
+  /** Replies by command name; a list is used one entry per call, the last one repeating. */
+  replies?: Record<string, Reply | Reply[]>;
+  /** Store files by name, as the host would read them. */
+  files?: Record<string, Record<string, unknown>>;
+  /** Rejection texts of the store operations. */
+  storeErrors?: Partial<Record<'load' | 'get' | 'set' | 'save', string>>;
+}
+
+export interface HostCall {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+export async function installHost(page: Page, script: HostScript): Promise<void> {
+  await page.addInitScript((config: HostScript) => {
+    const calls: HostCall[] = [];
+    const files: Record<string, Record<string, unknown>> = structuredClone(config.files ?? {});
+    const used: Record<string, number> = {};
+    const host = window as unknown as { __hostCalls: HostCall[]; __hostFiles: typeof files };
+    host.__hostCalls = calls;
+    host.__hostFiles = files;
+
+    function store(cmd: string, args: Record<string, unknown>): unknown {
+      const op = cmd.slice('plugin:store|'.length) as 'load' | 'get' | 'set' | 'save';
+      const error = config.storeErrors?.[op];
+      if (error) throw error;
+      const path = String(args['path']);
+      if (op === 'load') {
+        files[path] ??= {};
+        return null;
+      }
+      const file = files[path];
+      if (!file) throw `store ${path} is not loaded`;
+      if (op === 'get') return file[String(args['key'])] ?? null;
+      if (op === 'set') file[String(args['key'])] = structuredClone(args['value']);
+      return null;
+    }
+
+    function reply(cmd: string): unknown {
+      const entry = config.replies?.[cmd];
+      if (!entry) throw `Command ${cmd} not found`;
+      const list = Array.isArray(entry) ? entry : [entry];
+      const index = Math.min(used[cmd] ?? 0, list.length - 1);
+      used[cmd] = index + 1;
+      const chosen = list[index];
+      if ('err' in chosen) throw chosen.err;
+      return structuredClone(chosen.ok);
+    }
+
+    (window as unknown as { __QUELTO__: unknown }).__QUELTO__ = {
+      invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+        calls.push({ cmd, args: structuredClone(args) });
+        return new Promise((resolve, reject) => {
+          // Answers arrive later, as over the real bridge.
+          setTimeout(() => {
+            try {
+              resolve(cmd.startsWith('plugin:store|') ? store(cmd, args) : reply(cmd));
+            } catch (text) {
+              reject(text);
+            }
+          }, 5);
+        });
+      },
+      listen: () => 1,
+      unlisten: () => undefined,
+    };
+  }, script);
+}
+
+export function hostCalls(page: Page, cmd?: string): Promise<HostCall[]> {
+  return page.evaluate(
+    (name) =>
+      (window as unknown as { __hostCalls: HostCall[] }).__hostCalls.filter((call) => !name || call.cmd === name),
+    cmd,
+  );
+}
+
+export function hostFile(page: Page, path: string): Promise<Record<string, unknown> | undefined> {
+  return page.evaluate(
+    (name) => (window as unknown as { __hostFiles: Record<string, Record<string, unknown>> }).__hostFiles[name],
+    path,
+  );
+}

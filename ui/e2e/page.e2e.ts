@@ -1,0 +1,31 @@
+import { expect, test } from './fixtures';
+
+test.describe('the page', () => {
+  test('loads in preview mode under the application policy without a violation', async ({ page, problems }) => {
+    await page.goto('/');
+    await expect(page).toHaveTitle('Quelto - Workspace manager');
+    // The second inline script ran: the style sheet applies to the screen.
+    await expect(page.locator('#quelto-styles')).toHaveAttribute('media', 'all');
+    const fontFamily = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
+    expect(fontFamily).toContain('Inter');
+    await page.evaluate(() => document.fonts.ready);
+    expect(await page.evaluate(() => document.fonts.check('16px Inter'))).toBe(true);
+    expect(await page.evaluate(() => '__QUELTO__' in window)).toBe(false);
+    expect(problems.list).toEqual([]);
+  });
+
+  test('the early script applies a stored light theme before the app starts', async ({ page, problems }) => {
+    await page.goto('/');
+    await page.evaluate(() => localStorage.setItem('quelto-theme', 'light'));
+    await page.route('**/main-*.js', (route) => route.abort());
+    await page.reload();
+    await expect(page.locator('html')).toHaveAttribute('data-theme', 'light');
+    expect(problems.list.filter((p) => p.startsWith('policy:'))).toEqual([]);
+  });
+
+  test('serves the page for unknown paths', async ({ request }) => {
+    const reply = await request.get('/no/such/route');
+    expect(reply.headers()['content-security-policy']).toContain("script-src 'self' 'sha256-");
+    expect(await reply.text()).toContain('<app-root>');
+  });
+});

@@ -1,0 +1,174 @@
+import { ChangeDetectionStrategy, Component, ElementRef, computed, effect, inject, input, signal, viewChild } from '@angular/core';
+import { IconComponent } from '../core/icons/icon.component';
+import { PtyService } from '../runs/pty.service';
+import { projectKindIconWord } from '../workspaces/project-kinds';
+import { WorkspaceService } from '../workspaces/workspace.service';
+import { Project, Workspace } from '../workspaces/workspace.model';
+import { ProjectFolderDialogComponent } from './project-folder-dialog.component';
+
+type StatusTab = 'all' | 'running' | 'stopped';
+
+/** The active workspace's projects with the workspace tools: rescan, add, filter. */
+@Component({
+  selector: 'app-project-section',
+  imports: [IconComponent, ProjectFolderDialogComponent],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  template: `
+    <section class="project-section">
+      <div class="section-head">
+        <div class="section-title">
+          <h2>{{ workspace().name }}</h2>
+          <p class="section-path">{{ workspace().rootPath || 'Projects from any folder' }}</p>
+          @if (rescanMessage(); as message) {
+            <p class="rescan-note" [class.is-error]="rescanError()" role="status">{{ message }}</p>
+          }
+        </div>
+        <div class="section-tools">
+          @if (workspace().rootPath) {
+            <button type="button" class="btn" title="Scan the workspace folder again" aria-label="Rescan folder"
+              [disabled]="scanning()" (click)="rescan()">
+              <app-icon name="refresh-cw" [class.spin]="scanning()" />
+              {{ scanning() ? 'Scanning…' : 'Rescan' }}
+            </button>
+          }
+          <button type="button" class="btn" (click)="adding.set(true)"><app-icon name="plus" /> Add project</button>
+          <label class="filter-field">
+            <app-icon name="search" [size]="14" />
+            <input #filterField type="search" placeholder="Filter" aria-label="Filter projects"
+              aria-keyshortcuts="Control+F Meta+F" spellcheck="false" autocomplete="off"
+              [value]="filter()" (input)="filter.set($any($event.target).value)" />
+          </label>
+          <div class="tabs" role="tablist" aria-label="Project status">
+            @for (t of tabs; track t.value) {
+              <button type="button" role="tab" [class.active]="tab() === t.value" [attr.aria-selected]="tab() === t.value"
+                (click)="tab.set(t.value)">{{ t.label }}</button>
+            }
+          </div>
+        </div>
+      </div>
+      <div class="section-body">
+        @if (workspace().projects.length === 0) {
+          <div class="empty-state">
+            <h3>No projects yet</h3>
+            <p>Add a project folder from any directory.</p>
+            <button type="button" class="btn" (click)="adding.set(true)"><app-icon name="plus" /> Add project</button>
+          </div>
+        } @else if (filtered().length === 0) {
+          <div class="empty-state">
+            <h3>No projects match</h3>
+            <p>Try another filter or status.</p>
+          </div>
+        } @else {
+          <table class="project-table">
+            <thead>
+              <tr><th>Project</th><th>Stack</th><th>Status</th><th>Commands</th><th>Branch</th></tr>
+            </thead>
+            <tbody>
+              @for (project of filtered(); track project.id) {
+                <tr [attr.data-project-id]="project.id">
+                  <td class="project-name">
+                    @if (iconWord(project); as word) {
+                      <i [class]="'devicons stack-icon devicons-' + word" [title]="project.project_type"
+                        [attr.aria-label]="project.project_type"></i>
+                    } @else {
+                      <app-icon name="code" [size]="14" [attr.title]="project.project_type" />
+                    }
+                    <span>{{ project.name }}</span>
+                  </td>
+                  <td class="project-path" [title]="project.path">{{ project.path }}</td>
+                  <td>
+                    @if (pty.isProjectRunning(project.id)) {
+                      <span class="pill status-running">Running</span>
+                    } @else {
+                      <span class="pill status-stopped">Stopped</span>
+                    }
+                  </td>
+                  <td class="project-command"><code>{{ project.default_command }}</code></td>
+                  <td class="project-branch"><app-icon name="git-branch" [size]="13" /> {{ project.git_branch || '-' }}</td>
+                </tr>
+              }
+            </tbody>
+          </table>
+        }
+      </div>
+    </section>
+    @if (adding()) {
+      <app-project-folder-dialog [workspaceId]="workspace().id" (closed)="adding.set(false)" />
+    }
+  `,
+})
+export class ProjectSectionComponent {
+  readonly workspace = input.required<Workspace>();
+
+  protected readonly pty = inject(PtyService);
+  private readonly workspaces = inject(WorkspaceService);
+  private readonly filterField = viewChild.required<ElementRef<HTMLInputElement>>('filterField');
+
+  protected readonly tabs: { value: StatusTab; label: string }[] = [
+    { value: 'all', label: 'All' },
+    { value: 'running', label: 'Running' },
+    { value: 'stopped', label: 'Stopped' },
+  ];
+  protected readonly tab = signal<StatusTab>('all');
+  protected readonly filter = signal('');
+  protected readonly adding = signal(false);
+  protected readonly scanning = signal(false);
+  protected readonly rescanMessage = signal<string | null>(null);
+  protected readonly rescanError = signal(false);
+  private seenWorkspaceId = '';
+
+  protected readonly filtered = computed(() => {
+    const text = this.filter().trim().toLowerCase();
+    const tab = this.tab();
+    return this.workspace().projects.filter((project) => {
+      const running = this.pty.isProjectRunning(project.id);
+      if ((tab === 'running' && !running) || (tab === 'stopped' && running)) return false;
+      if (text === '') return true;
+      const texts = [project.name, project.path, project.project_type, project.git_branch, project.default_command,
+        ...(project.runners ?? []).map((r) => r.command)];
+      return texts.some((t) => !!t && t.toLowerCase().includes(text));
+    });
+  });
+
+  constructor() {
+    effect(() => {
+      const id = this.workspace().id;
+      if (id !== this.seenWorkspaceId) {
+        this.seenWorkspaceId = id;
+        this.rescanMessage.set(null);
+      }
+    });
+  }
+
+  protected iconWord(project: Project): string | null {
+    return projectKindIconWord(project.project_type);
+  }
+
+  reset(): void {
+    this.tab.set('all');
+    this.filter.set('');
+    this.rescanMessage.set(null);
+  }
+
+  focusFilter(): void {
+    const field = this.filterField().nativeElement;
+    field.focus();
+    field.select();
+  }
+
+  protected async rescan(): Promise<void> {
+    if (this.scanning()) return;
+    this.scanning.set(true);
+    this.rescanMessage.set(null);
+    this.rescanError.set(false);
+    try {
+      const added = await this.workspaces.rescanWorkspace(this.workspace().id);
+      this.rescanMessage.set(added === 0 ? 'Folder is up to date' : added === 1 ? 'Added 1 project' : `Added ${added} projects`);
+    } catch (reason) {
+      this.rescanError.set(true);
+      this.rescanMessage.set(reason instanceof Error ? reason.message : 'Could not rescan this folder');
+    } finally {
+      this.scanning.set(false);
+    }
+  }
+}

@@ -1,0 +1,203 @@
+import { ChangeDetectionStrategy, Component, ErrorHandler, OnInit, computed, inject, signal, viewChild } from '@angular/core';
+import { DESKTOP_HOST } from '../core/host/host-bridge';
+import { IconComponent } from '../core/icons/icon.component';
+import { NoticeService } from '../core/notices/notice.service';
+import { EditorService } from '../core/settings/editor.service';
+import { ThemeService } from '../core/settings/theme.service';
+import { ProjectSectionComponent } from '../projects/project-section.component';
+import { PortBookService } from '../runs/port-book.service';
+import { PtyService } from '../runs/pty.service';
+import { sessionBelongsTo } from '../runs/session-ids';
+import { ScanSummaryComponent } from '../workspaces/scan-summary.component';
+import { WelcomeComponent } from '../workspaces/welcome.component';
+import { WorkspaceEditorComponent } from '../workspaces/workspace-editor.component';
+import { WorkspaceRowComponent } from '../workspaces/workspace-row.component';
+import { WorkspaceService } from '../workspaces/workspace.service';
+import { Project, Workspace } from '../workspaces/workspace.model';
+import { SettingsDialogComponent } from './settings-dialog.component';
+import { TopbarComponent } from './topbar.component';
+
+/** Sample projects the preview shows as running, with their ports. */
+const PREVIEW_RUNNING: readonly [id: string, port: number][] = [
+  ['web-console', 4200],
+  ['billing-api', 3000],
+];
+
+function modifierOnly(event: KeyboardEvent): boolean {
+  return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey;
+}
+
+@Component({
+  selector: 'app-shell',
+  imports: [
+    IconComponent,
+    TopbarComponent,
+    SettingsDialogComponent,
+    WorkspaceRowComponent,
+    WorkspaceEditorComponent,
+    WelcomeComponent,
+    ScanSummaryComponent,
+    ProjectSectionComponent,
+  ],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  host: { '(document:keydown)': 'onFindShortcut($event)' },
+  template: `
+    <div class="app-canvas">
+      <div class="shell">
+        <app-topbar [showTerminal]="workspaceHasTerminals() && pty.terminalMinimized()"
+          (palette)="togglePalette()" (ports)="openPorts()" (terminal)="pty.showTerminal()" (settings)="settingsOpen.set(true)" />
+        @for (notice of notices.notices(); track notice.id) {
+          <div class="notice" role="alert">
+            <app-icon name="circle-alert" [size]="16" />
+            <span class="notice-text">{{ notice.text }}</span>
+            <button type="button" class="icon-btn icon-btn-small" aria-label="Dismiss" (click)="notices.dismiss(notice.id)">
+              <app-icon name="x" [size]="14" />
+            </button>
+          </div>
+        }
+        <div class="shell-content">
+          <app-workspace-row (selected)="onWorkspaceSelected()" (edit)="editing.set($event)" />
+          @if (activeWorkspace(); as workspace) {
+            <app-project-section [workspace]="workspace" />
+          } @else if (loaded()) {
+            <app-welcome (importFolder)="importFolder()" (importCodeWorkspace)="importCodeWorkspace()"
+              (createWorkspace)="createWorkspace()" />
+          }
+        </div>
+      </div>
+    </div>
+    @if (creatingWorkspace()) {
+      <app-workspace-editor [workspace]="null" (closed)="creatingWorkspace.set(false)" />
+    }
+    @if (lastScan(); as scan) {
+      <app-scan-summary [workspace]="scan.workspace" [report]="scan.report" (closed)="workspaces.clearLastScan()" />
+    }
+    @if (editing(); as workspace) {
+      <app-workspace-editor [workspace]="workspace" (closed)="editing.set(null)" />
+    }
+    @if (settingsOpen()) {
+      <app-settings-dialog (closed)="settingsOpen.set(false)" />
+    }
+  `,
+})
+export class ShellComponent implements OnInit {
+  protected readonly workspaces = inject(WorkspaceService);
+  protected readonly ports = inject(PortBookService);
+  protected readonly pty = inject(PtyService);
+  protected readonly editor = inject(EditorService);
+  protected readonly theme = inject(ThemeService);
+  protected readonly notices = inject(NoticeService);
+  private readonly desktop = inject(DESKTOP_HOST);
+  private readonly errors = inject(ErrorHandler);
+  private readonly section = viewChild(ProjectSectionComponent);
+
+  protected readonly activeWorkspace = this.workspaces.activeWorkspace;
+  protected readonly lastScan = this.workspaces.lastScan;
+  protected readonly loaded = signal(false);
+  readonly portsOpen = signal(false);
+  readonly envProject = signal<Project | null>(null);
+  readonly editing = signal<Workspace | null>(null);
+  readonly creatingWorkspace = signal(false);
+  readonly settingsOpen = signal(false);
+  readonly paletteOpen = signal(false);
+  readonly paletteError = signal<string | null>(null);
+  private paletteFocus: HTMLElement | null = null;
+
+  protected readonly workspaceHasTerminals = computed(() => {
+    const projects = this.activeWorkspace()?.projects ?? [];
+    return this.pty
+      .openTerminalProjectIds()
+      .some((session) => projects.some((project) => sessionBelongsTo(session, project.id)));
+  });
+
+  async ngOnInit(): Promise<void> {
+    await this.workspaces.loadInitialWorkspaces();
+    if (!this.desktop) this.seedPreviewRuns();
+    this.loaded.set(true);
+  }
+
+  private seedPreviewRuns(): void {
+    const projects = this.workspaces.workspaces().flatMap((w) => w.projects);
+    const running = PREVIEW_RUNNING.map(([id, port]) => ({ project: projects.find((p) => p.id === id), port })).filter(
+      (entry): entry is { project: Project; port: number } => !!entry.project,
+    );
+    this.pty.seedRunning(running.map(({ project }) => project.id));
+    this.ports.seedRunning(
+      running.map(({ project, port }) => ({
+        project_id: project.id,
+        project_name: project.name,
+        port,
+        preferred: port,
+        moved: false,
+        listening: true,
+        command: project.default_command,
+      })),
+    );
+  }
+
+  protected onFindShortcut(event: KeyboardEvent): void {
+    const key = event.key;
+    if ((key === 'k' || key === 'K') && modifierOnly(event)) {
+      event.preventDefault();
+      this.togglePalette();
+    } else if (key === 'Escape' && this.paletteOpen()) {
+      this.closePalette();
+    } else if (key === 'Escape' && this.envProject()) {
+      this.envProject.set(null);
+    } else if (key === 'Escape' && this.portsOpen()) {
+      this.portsOpen.set(false);
+    } else if (key === 'Escape' && this.settingsOpen()) {
+      this.settingsOpen.set(false);
+    } else if ((key === '`' || event.code === 'Backquote') && modifierOnly(event)) {
+      if (this.workspaceHasTerminals()) {
+        event.preventDefault();
+        this.pty.toggleTerminalDock();
+      }
+    } else if ((key === 'f' || key === 'F') && modifierOnly(event)) {
+      event.preventDefault();
+      const target = event.target instanceof Element ? event.target : null;
+      // The terminal dock's find bar joins here with the terminals.
+      if (!target?.closest('.terminal-dock')) this.section()?.focusFilter();
+    }
+  }
+
+  protected togglePalette(): void {
+    if (this.paletteOpen()) this.closePalette();
+    else this.openPalette();
+  }
+
+  openPalette(): void {
+    const focused = document.activeElement;
+    this.paletteFocus = focused instanceof HTMLElement ? focused : null;
+    this.paletteError.set(null);
+    this.paletteOpen.set(true);
+  }
+
+  closePalette(): void {
+    this.paletteOpen.set(false);
+    this.paletteError.set(null);
+    this.paletteFocus?.focus();
+    this.paletteFocus = null;
+  }
+
+  async openPorts(): Promise<void> {
+    await this.ports.refresh();
+    this.portsOpen.set(true);
+  }
+
+  protected importFolder(): void {
+    this.workspaces.createWorkspaceFromFolder().catch((reason: unknown) => this.errors.handleError(reason));
+  }
+
+  protected importCodeWorkspace(): void {
+    this.workspaces.createWorkspaceFromCodeWorkspace().catch((reason: unknown) => this.errors.handleError(reason));
+  }
+
+  protected createWorkspace(): void {
+    this.creatingWorkspace.set(true);
+  }
+
+  protected onWorkspaceSelected(): void {
+    this.section()?.reset();
+  }
+}
