@@ -130,7 +130,13 @@ double session_run() {
   quelto_app_lib::register_states(app->states());
   auto pty = app->states().get<infra::pty_manager::PtyState>();
   pty->set_shell_search(infra::pty_manager::ShellSearch::BashOnly);
-  const std::string root = std::filesystem::temp_directory_path().string();
+  // The session's start-up files go to a folder of the benchmark's own.
+  static const std::string root = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quelto-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::exit(1);
+    ::setenv("TMPDIR", pattern.c_str(), 1);
+    return pattern;
+  }();
   if (auto opened = infra::pty_manager::ensure_session(*app, *pty, "bench", root); !opened) {
     std::fprintf(stderr, "cannot open a session: %s\n", opened.error().c_str());
     std::exit(1);

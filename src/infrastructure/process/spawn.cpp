@@ -106,11 +106,17 @@ std::expected<std::filesystem::path, std::string> resolve_program(const SpawnOpt
   return *program;
 }
 
-// Starts the program with these file actions, in its own session with
-// default signal dispositions and an empty signal mask.
+// Starts the program with the file actions for its standard streams, in the
+// options' working folder, in its own session with default signal dispositions
+// and an empty signal mask; then frees the actions.
 std::expected<pid_t, std::string> spawn_with(const SpawnOptions& options,
                                              const std::filesystem::path& program,
-                                             const posix_spawn_file_actions_t* actions) {
+                                             posix_spawn_file_actions_t& actions) {
+  if (options.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
+  }
+  // Descriptors this process inherited without close-on-exec stay out of the child too.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t all, none;
@@ -126,8 +132,9 @@ std::expected<pid_t, std::string> spawn_with(const SpawnOptions& options,
   auto envp = pointers(env_strings);
 
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, program.c_str(), actions, &attr, argv.data(), envp.data());
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
   return pid;
 }
@@ -155,14 +162,7 @@ std::expected<pid_t, std::string> spawn_child(const SpawnOptions& options, const
   } else {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  if (options.working_dir) {
-    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
-  }
-  // Descriptors this process inherited without close-on-exec stay out of the child too.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  auto pid = spawn_with(options, *program, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return spawn_with(options, *program, actions);
 }
 
 ExitStatus status_of(int wait_status) {
@@ -331,13 +331,7 @@ std::expected<pid_t, std::string> start_in_terminal(const SpawnOptions& options,
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal_path.c_str(), O_RDWR, 0);
   posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
-  if (options.working_dir) {
-    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
-  }
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  auto pid = spawn_with(options, *program, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return spawn_with(options, *program, actions);
 }
 
 }  // namespace quelto_app_lib::infrastructure::process
