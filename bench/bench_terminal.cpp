@@ -74,6 +74,23 @@ void FeedTerminalOutput(benchmark::State& state) {
 }
 BENCHMARK(FeedTerminalOutput);
 
+// One pty-output event of a read through the headless sink: the payload,
+// its JSON text and the sink's call.
+void EmitOutputEvent(benchmark::State& state) {
+  long sunk = 0;
+  quelto_app_lib::platform::HeadlessApp app("0.0.0", [&sunk](std::string line) {
+    sunk += static_cast<long>(line.size());
+  });
+  per_byte(state, [&](const std::string& chunk) {
+    quelto_app_lib::Json payload = quelto_app_lib::Json::object();
+    payload["project_id"] = "bench";
+    payload["data"] = chunk;
+    app.emit("pty-output", std::move(payload));
+    return sunk;
+  });
+}
+BENCHMARK(EmitOutputEvent);
+
 // Seconds to read the producer's whole output from a bare pseudo-terminal,
 // 1024 bytes at a time as the session reader does; and how many bytes came.
 std::pair<double, long> bare_run() {
