@@ -5,6 +5,9 @@
   window serving the same embedded files (goal: at most 1.2 times the bare one);
 - bridge round trip: awaited one by one from the page, for system_info and for
   a name that no command has (the bridge alone);
+- dashboard: the real window with a store of 50 workspaces of 40 projects,
+  from page start until the project table is shown (polled, so an upper
+  bound), and the web process's memory (goal: 500 ms);
 - event throughput: a terminal session printing a large output, in MB/s of
   event payload reaching the page, with the longest gap between frames
   (goal: at least 100 MB/s, no stall over 50 ms).
@@ -137,6 +140,91 @@ def bridge_and_events():
         shutil.rmtree(home, ignore_errors=True)
 
 
+def big_store():
+    kinds = ["Angular", "Node", "Rust", "Go", "Flutter", "SpringBoot", "Java"]
+    workspaces = []
+    for w in range(int(os.environ.get("BENCH_WORKSPACES", "50"))):
+        projects = []
+        for p in range(40):
+            projects.append({
+                "id": "project-%d" % p, "name": "project-%d" % p, "path": "/nonexistent/w%d/project-%d" % (w, p),
+                "project_type": kinds[p % len(kinds)], "default_command": "npm run dev", "git_branch": "main",
+                "status": "Stopped",
+                "docs": {"readme": False, "changelog": False, "storybook": False, "storybook_command": None,
+                         "storybook_port": None, "openapi_file": None, "swagger_path": None, "api_port": None},
+                "git": {"dirty": p % 3 == 0, "ahead": p % 2, "behind": 0}})
+        workspaces.append({"id": "00000000-0000-4000-8000-%012d" % w, "name": "Workspace %d" % (w + 1),
+                           "rootPath": "/nonexistent/w%d" % w, "projects": projects,
+                           "createdAt": "2025-01-01T00:00:00.000Z", "icon": {"kind": "lucide", "name": "box"}})
+    return {"workspaces_list": workspaces}
+
+
+def descends_from_app(pid):
+    """Whether a process was started, directly or not, by a quelto process."""
+    for _ in range(10):
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/comm" % pid) as f:
+                if f.read().strip() == "quelto":
+                    return True
+        except OSError:
+            return False
+        pid = fields[1]
+        if pid in ("0", "1"):
+            return False
+    return False
+
+
+def web_process_rss_mb():
+    total = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                if f.read().strip() != "WebKitWebProces" or not descends_from_app(pid):
+                    continue
+            with open("/proc/%s/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024
+
+
+def dashboard():
+    import json
+    home = tempfile.mkdtemp()
+    os.environ.update(HOME=home, TMPDIR=home, XDG_DATA_HOME=home, XDG_CACHE_HOME=home)
+    os.makedirs(os.path.join(home, "com.quelto.app"))
+    with open(os.path.join(home, "com.quelto.app", "workspaces.bin"), "w") as f:
+        json.dump(big_store(), f)
+    driver, process = driver_session()
+    shown = []
+    try:
+        for run in range(RUNS):
+            if run:
+                driver.execute_script("location.reload()")
+                time.sleep(0.05)
+            for _ in range(1000):
+                t = driver.execute_script(
+                    "return document.querySelectorAll('.project-table tbody tr').length >= 40 ? performance.now() : 0")
+                if t:
+                    shown.append(t)
+                    break
+                time.sleep(0.005)
+        print("dashboard (%d x 40) shown in the real window: median %.0f ms after page start (goal 500), "
+              "web process memory %.0f MB" % (len(big_store()["workspaces_list"]), statistics.median(shown), web_process_rss_mb()))
+    finally:
+        driver.quit()
+        process.terminate()
+        shutil.rmtree(home, ignore_errors=True)
+
+
 if __name__ == "__main__":
+    if os.environ.get("BENCH_ONLY") == "dashboard":
+        dashboard()
+        sys.exit(0)
     startup()
+    dashboard()
     bridge_and_events()

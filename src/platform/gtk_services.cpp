@@ -29,6 +29,8 @@ void open_file_dialog(Shell& shell, const Json& args, Responder& responder) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
       title.c_str(), GTK_WINDOW(shell.main_window),
       directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  // Start from the home folder rather than the recent files, which hold no folders.
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
   if (args.is_object() && args.contains("filters") && args["filters"].is_array()) {
     for (const auto& f : args["filters"]) {
       if (!f.is_object()) continue;

@@ -87,6 +87,9 @@ export class WorkspaceService {
     // answers come, so a large list does not wait for every repository.
     this.list.set(list);
     this.active.set(list[0] ?? null);
+    // Let the list paint first: the back end answers the git reads one by one
+    // on the window's own thread, and a large list holds it for a while.
+    await afterNextPaint();
     this.applyGitRefresh(await this.withRepositoryGit(list));
   }
 
@@ -368,4 +371,15 @@ export class WorkspaceService {
     this.saveQueue = run.catch(() => undefined);
     return run;
   }
+}
+
+/** Resolves after the browser has had a chance to paint the current state. */
+function afterNextPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame === 'function') {
+      requestAnimationFrame(() => setTimeout(resolve));
+    } else {
+      setTimeout(resolve);
+    }
+  });
 }
