@@ -9,6 +9,7 @@
 #include "adapters/commands/env_files.hpp"
 #include "adapters/commands/git.hpp"
 #include "adapters/commands/system_info.hpp"
+#include "adapters/commands/terminals.hpp"
 #include "lib/fatal.hpp"
 #include "platform/task_pool.hpp"
 
@@ -33,6 +34,12 @@ constexpr CommandSpec kCommands[] = {
     {"open_doc_window", CommandMode::Sync, &cmd::open_doc_window},
     {"open_storybook", CommandMode::Async, &cmd::open_storybook},
     {"open_in_editor", CommandMode::Async, &cmd::open_in_editor},
+    {"open_shell", CommandMode::Sync, &cmd::open_shell},
+    {"write_to_pty", CommandMode::Sync, &cmd::write_to_pty},
+    {"resize_pty", CommandMode::Sync, &cmd::resize_pty},
+    {"start_project", CommandMode::Sync, &cmd::start_project},
+    {"stop_project", CommandMode::Sync, &cmd::stop_project},
+    {"list_ports", CommandMode::Sync, &cmd::list_ports},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "lib/app_context.hpp"
 #include "lib/command_table.hpp"
 #include "lib/json.hpp"
+#include "infrastructure/pty_manager.hpp"
 #include "lib/states.hpp"
 #include "platform/headless_app.hpp"
 #include "platform/responder.hpp"
@@ -58,6 +60,11 @@ int main(int argc, char** argv) {
   quelto_app_lib::infrastructure::git::init_git_library();  // before any thread
   platform::HeadlessApp app(context.identity.version, write_line);
   quelto_app_lib::register_states(app.states());
+  // Tests drive bash sessions on machines that also have zsh.
+  if (const char* shell = std::getenv("QUELTO_RUNNER_SHELL"); shell && shell == std::string_view("bash")) {
+    app.states().get<quelto_app_lib::infrastructure::pty_manager::PtyState>()->set_shell_search(
+        quelto_app_lib::infrastructure::pty_manager::ShellSearch::BashOnly);
+  }
   Pending pending;
 
   std::string line;

@@ -92,9 +92,8 @@ std::expected<Pipes, std::string> make_pipes() {
   return Pipes{std::move(*out), std::move(*err), std::move(*in)};
 }
 
-// Starts the child with the child's ends of `pipes` as its standard streams
-// (as the options ask) and answers its process id. The child gets only these three.
-std::expected<pid_t, std::string> spawn_child(const SpawnOptions& options, const Pipes& pipes) {
+// Where argv[0] is: looked up on the options' search path, else on PATH.
+std::expected<std::filesystem::path, std::string> resolve_program(const SpawnOptions& options) {
   if (options.argv.empty()) return std::unexpected(std::string("no program given"));
   std::string path_list;
   if (options.search_path) {
@@ -102,8 +101,49 @@ std::expected<pid_t, std::string> spawn_child(const SpawnOptions& options, const
   } else if (const char* p = std::getenv("PATH")) {
     path_list = p;
   }
-  const auto program = find_program(options.argv.front(), path_list);
+  auto program = find_program(options.argv.front(), path_list);
   if (!program) return std::unexpected(std::string(std::strerror(ENOENT)));
+  return *program;
+}
+
+// Starts the program with the file actions for its standard streams, in the
+// options' working folder, in its own session with default signal dispositions
+// and an empty signal mask; then frees the actions.
+std::expected<pid_t, std::string> spawn_with(const SpawnOptions& options,
+                                             const std::filesystem::path& program,
+                                             posix_spawn_file_actions_t& actions) {
+  if (options.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
+  }
+  // Descriptors this process inherited without close-on-exec stay out of the child too.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+
+  auto argv_strings = options.argv;
+  auto env_strings = child_environment(options);
+  auto argv = pointers(argv_strings);
+  auto envp = pointers(env_strings);
+
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
+  return pid;
+}
+
+// Starts the child with the child's ends of `pipes` as its standard streams
+// (as the options ask) and answers its process id. The child gets only these three.
+std::expected<pid_t, std::string> spawn_child(const SpawnOptions& options, const Pipes& pipes) {
+  const auto program = resolve_program(options);
+  if (!program) return std::unexpected(program.error());
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -122,32 +162,7 @@ std::expected<pid_t, std::string> spawn_child(const SpawnOptions& options, const
   } else {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  if (options.working_dir) {
-    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
-  }
-  // Descriptors this process inherited without close-on-exec stay out of the child too.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-
-  auto argv_strings = options.argv;
-  auto env_strings = child_environment(options);
-  auto argv = pointers(argv_strings);
-  auto envp = pointers(env_strings);
-
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, program->c_str(), &actions, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
-  return pid;
+  return spawn_with(options, *program, actions);
 }
 
 ExitStatus status_of(int wait_status) {
@@ -303,6 +318,20 @@ std::expected<Started, std::string> start(const SpawnOptions& options) {
   if (options.stdout_mode == Output::Capture) started.out = std::move(pipes->out.first);
   if (options.stderr_mode == Output::Capture) started.err = std::move(pipes->err.first);
   return started;
+}
+
+std::expected<pid_t, std::string> start_in_terminal(const SpawnOptions& options,
+                                                    const std::string& terminal_path) {
+  const auto program = resolve_program(options);
+  if (!program) return std::unexpected(program.error());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The child is a session leader without a terminal yet, so the first
+  // terminal it opens (without O_NOCTTY) becomes its controlling terminal.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal_path.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+  return spawn_with(options, *program, actions);
 }
 
 }  // namespace quelto_app_lib::infrastructure::process

@@ -103,4 +103,12 @@ struct Started {
 // status 127 that a shell would give.
 std::expected<Started, std::string> start(const SpawnOptions& options);
 
+// Starts a long-lived child on a terminal the way run() does, with the
+// terminal at `terminal_path` as its controlling terminal and its standard
+// input, output and error; no other descriptor is passed on. Only argv,
+// search_path, working_dir and environment of the options apply. The caller
+// reaps the child (ChildWatch).
+std::expected<pid_t, std::string> start_in_terminal(const SpawnOptions& options,
+                                                    const std::string& terminal_path);
+
 }  // namespace quelto_app_lib::infrastructure::process

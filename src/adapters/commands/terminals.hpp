@@ -1,0 +1,14 @@
+#pragma once
+
+#include "adapters/commands/command_call.hpp"
+
+namespace quelto_app_lib::adapters::commands {
+
+CommandResult open_shell(CommandCall& call);
+CommandResult write_to_pty(CommandCall& call);
+CommandResult resize_pty(CommandCall& call);
+CommandResult start_project(CommandCall& call);
+CommandResult stop_project(CommandCall& call);
+CommandResult list_ports(CommandCall& call);
+
+}  // namespace quelto_app_lib::adapters::commands

@@ -1,0 +1,112 @@
+#include "domain/shell_marks.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "domain/text/utf8.hpp"
+
+namespace quelto_app_lib::domain::shell_marks {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr char kBel = '\x07';
+constexpr std::string_view kPrefix = "\x1b]133;";
+
+// A signed 32-bit decimal with an optional sign; 0 for anything else.
+std::int32_t exit_code_of(std::string_view field) {
+  field = text::trim_white_space(field);
+  const bool plus = !field.empty() && field.front() == '+';
+  if (plus) field.remove_prefix(1);
+  // One sign at most: from_chars takes a '-' itself but never a '+'.
+  if (field.empty() || (plus && (field.front() < '0' || field.front() > '9'))) return 0;
+  std::int32_t value = 0;
+  const auto* end = field.data() + field.size();
+  const auto [ptr, ec] = std::from_chars(field.data(), end, value);
+  if (ec != std::errc() || ptr != end) return 0;
+  return value;
+}
+
+}  // namespace
+
+std::vector<ShellMark> parse_mark_payload(std::string_view payload) {
+  if (!text::is_valid_utf8(payload)) return {};
+  const auto first_end = payload.find(';');
+  const auto kind = payload.substr(0, first_end);
+  if (kind == "C") return {CommandStarted{}};
+  if (kind != "D") return {};
+  if (first_end == std::string_view::npos) return {CommandFinished{0}};
+  auto rest = payload.substr(first_end + 1);
+  return {CommandFinished{exit_code_of(rest.substr(0, rest.find(';')))}};
+}
+
+ParsedOutput parse_shell_marks(std::string_view input) {
+  ParsedOutput result;
+  result.output.reserve(input.size());
+  std::size_t p = 0;
+  while (p < input.size()) {
+    // Everything up to the next ESC passes through untouched.
+    const void* esc = std::memchr(input.data() + p, kEsc, input.size() - p);
+    if (!esc) {
+      result.output.append(input.substr(p));
+      break;
+    }
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(esc) - input.data());
+    result.output.append(input.substr(p, at - p));
+    p = at;
+
+    const std::size_t rest = input.size() - p;
+    if (rest < kPrefix.size()) {
+      if (input.substr(p) == kPrefix.substr(0, rest)) {
+        result.pending = input.substr(p);
+        return result;
+      }
+      result.output.push_back(kEsc);
+      ++p;
+      continue;
+    }
+    if (input.substr(p, kPrefix.size()) != kPrefix) {
+      result.output.push_back(kEsc);
+      ++p;
+      continue;
+    }
+    const std::size_t body = p + kPrefix.size();
+    const std::size_t avail = rest - kPrefix.size();
+    if (avail == 0) {
+      result.pending = input.substr(p);
+      return result;
+    }
+    std::size_t terminator = std::string_view::npos;
+    std::size_t terminator_length = 0;
+    const std::size_t window = std::min(avail, kMarkWindow);
+    for (std::size_t i = 0; i < window; ++i) {
+      const char c = input[body + i];
+      if (c == kBel) {
+        terminator = i;
+        terminator_length = 1;
+        break;
+      }
+      if (c == kEsc && body + i + 1 < input.size() && input[body + i + 1] == '\\') {
+        terminator = i;
+        terminator_length = 2;
+        break;
+      }
+    }
+    if (terminator != std::string_view::npos) {
+      for (auto& mark : parse_mark_payload(input.substr(body, terminator))) {
+        result.marks.push_back(mark);
+      }
+      p = body + terminator + terminator_length;
+      continue;
+    }
+    if (rest < kMarkWindow) {
+      result.pending = input.substr(p);
+      return result;
+    }
+    result.output.push_back(kEsc);
+    ++p;
+  }
+  return result;
+}
+
+}  // namespace quelto_app_lib::domain::shell_marks

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quelto_app_lib::domain::shell_marks {
+
+// The shell is about to run a command (OSC 133 "C").
+struct CommandStarted {
+  bool operator==(const CommandStarted&) const = default;
+};
+
+// A command has ended (OSC 133 "D", with an optional exit code).
+struct CommandFinished {
+  std::int32_t exit_code = 0;
+  bool operator==(const CommandFinished&) const = default;
+};
+
+using ShellMark = std::variant<CommandStarted, CommandFinished>;
+
+struct ParsedOutput {
+  // The input with every recognised mark removed.
+  std::string output;
+  // The marks in their order of appearance.
+  std::vector<ShellMark> marks;
+  // Bytes at the end that may start a mark whose end has not arrived yet; put
+  // them in front of the next bytes. Empty, or starts with ESC and is shorter
+  // than 64 bytes.
+  std::string pending;
+};
+
+// Longest run of bytes after the six-byte prefix in which the terminator must start.
+inline constexpr std::size_t kMarkWindow = 64;
+
+// Splits terminal output into plain output and OSC 133 marks. `input` is the
+// previous pending tail followed by the newly read bytes.
+ParsedOutput parse_shell_marks(std::string_view input);
+
+// The mark a terminated payload stands for; nothing for an unknown kind or
+// invalid UTF-8.
+std::vector<ShellMark> parse_mark_payload(std::string_view payload);
+
+}  // namespace quelto_app_lib::domain::shell_marks

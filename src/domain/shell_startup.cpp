@@ -1,0 +1,181 @@
+#include "domain/shell_startup.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+
+namespace quelto_app_lib::domain::shell_startup {
+namespace {
+
+// The texts are kept exactly as the shells must read them: "\e", "\a", "\$"
+// and "\n" are two characters each, for printf, PS1 and $'...' to expand.
+
+constexpr std::string_view kBashBeforeRoot = "export QUELTO_ROOT='";
+
+constexpr std::string_view kBashAfterRoot = R"text('
+cd "$QUELTO_ROOT" || exit 1
+QUELTO_ROOT_REAL="$(pwd -P)"
+cd() {
+  local target="${1:-$QUELTO_ROOT}" dest
+  [ "$target" = "-" ] && target="$OLDPWD"
+  # Resolve with the shell itself: realpath -m is GNU-only and fails on macOS.
+  dest="$(builtin cd -- "$target" 2>/dev/null && pwd -P)" || { builtin cd -- "$target"; return; }
+  case "$dest" in
+    "$QUELTO_ROOT_REAL"|"$QUELTO_ROOT_REAL"/*) builtin cd -- "$dest" ;;
+    *) printf 'quelto: stay inside %s\n' "$QUELTO_ROOT" ;;
+  esac
+}
+PS1='\w \$ '
+)text";
+
+constexpr std::string_view kBashHooks = R"text(
+__quelto_precmd() { printf '\e]133;D;%s\a' "$?"; }
+PROMPT_COMMAND="__quelto_precmd${PROMPT_COMMAND:+;$PROMPT_COMMAND}"
+PS0=$'\e]133;C\a'
+)text";
+
+constexpr std::string_view kZshBeforeRoot = R"text(export PATH="$HOME/.local/bin:$PATH"
+export QUELTO_ROOT=')text";
+
+constexpr std::string_view kZshAfterRoot = R"text('
+cd "$QUELTO_ROOT" || exit 1
+QUELTO_ROOT_REAL="$(pwd -P)"
+
+export ZSH="${HOME}/.oh-my-zsh"
+if [[ -r "$ZSH/oh-my-zsh.sh" ]]; then
+  ZSH_THEME=""
+  plugins=(git)
+  DISABLE_AUTO_UPDATE=true
+  DISABLE_UPDATE_PROMPT=true
+  DISABLE_AUTO_TITLE=true
+  DISABLE_MAGIC_FUNCTIONS=true
+  DISABLE_COMPFIX=true
+  ZSH_COMPDUMP="${ZDOTDIR}/.zcompdump"
+  source "$ZSH/oh-my-zsh.sh"
+fi
+
+cd() {
+  emulate -L zsh
+  local target="${1:-$QUELTO_ROOT}" dest
+  [ "$target" = "-" ] && target="$OLDPWD"
+  # Resolve with the shell itself: realpath -m is GNU-only and fails on macOS.
+  dest="$(builtin cd -- "$target" 2>/dev/null && pwd -P)" || { builtin cd -- "$target"; return; }
+  case "$dest" in
+    "$QUELTO_ROOT_REAL"|"$QUELTO_ROOT_REAL"/*) builtin cd -- "$dest" ;;
+    *) printf 'quelto: stay inside %s\n' "$QUELTO_ROOT" ;;
+  esac
+}
+
+export STARSHIP_CONFIG="${ZDOTDIR}/starship.toml"
+if command -v starship >/dev/null 2>&1; then
+  eval "$(starship init zsh)"
+else
+  PROMPT='%1~ %# '
+fi
+)text";
+
+constexpr std::string_view kZshHooks = R"text(
+__quelto_preexec() { printf '\e]133;C\a'; }
+__quelto_precmd() { printf '\e]133;D;%s\a' "$?"; }
+autoload -Uz add-zsh-hook
+add-zsh-hook preexec __quelto_preexec
+precmd_functions=(__quelto_precmd ${precmd_functions:#__quelto_precmd})
+)text";
+
+constexpr std::string_view kStarship = R"text(add_newline = false
+command_timeout = 500
+format = "$directory$git_branch$git_status$character"
+
+[directory]
+style = "cyan"
+truncation_length = 3
+truncate_to_repo = false
+
+[git_branch]
+format = "[$branch]($style) "
+style = "purple"
+
+[git_status]
+format = "[$all_status$ahead_behind]($style)"
+style = "yellow"
+
+[character]
+success_symbol = "[❯](green) "
+error_symbol = "[❯](red) "
+)text";
+
+bool is_ascii_alnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::uint64_t fnv1a(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+// The template around the escaped root, then the hook block.
+std::string compose(std::string_view before, std::string_view root, std::string_view after,
+                    std::string_view hooks) {
+  std::string out(before);
+  out.append(escape_root(root));
+  out.append(after);
+  out.append(hooks);
+  return out;
+}
+
+}  // namespace
+
+std::string file_safe_id(std::string_view session_id) {
+  std::string out;
+  out.reserve(session_id.size());
+  for (unsigned char c : session_id) {
+    if (is_ascii_alnum(c)) {
+      out.push_back(static_cast<char>(c));
+    } else if ((c & 0xC0) != 0x80) {
+      // One '-' per character: continuation bytes add nothing.
+      out.push_back('-');
+    }
+  }
+  return out;
+}
+
+std::string startup_key(std::string_view session_id) {
+  return fmt::format("{}-{:016x}", file_safe_id(session_id), fnv1a(session_id));
+}
+
+std::string escape_root(std::string_view root) {
+  std::string out;
+  out.reserve(root.size());
+  for (char c : root) {
+    if (c == '\'') {
+      out.append(R"('\'')");
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string bash_startup(std::string_view root) {
+  return compose(kBashBeforeRoot, root, kBashAfterRoot, kBashHooks);
+}
+
+std::string zshrc(std::string_view root) {
+  return compose(kZshBeforeRoot, root, kZshAfterRoot, kZshHooks);
+}
+
+std::string_view starship_toml() { return kStarship; }
+
+std::string zsh_folder_name(std::string_view session_id) {
+  return fmt::format("quelto-zsh-{}", startup_key(session_id));
+}
+
+std::string bash_file_name(std::string_view session_id) {
+  return fmt::format("quelto-{}.bashrc", startup_key(session_id));
+}
+
+}  // namespace quelto_app_lib::domain::shell_startup

@@ -1,0 +1,302 @@
+// Real bash and zsh sessions driven through the command runner.
+#include "adapters/commands/terminals.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "support/listeners.hpp"
+#include "support/runner_session.hpp"
+
+namespace {
+
+using quelto_test::Json;
+using quelto_test::RunnerSession;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+Json ok(const Json& answer) {
+  EXPECT_TRUE(answer.contains("ok")) << answer.dump();
+  return answer.value("ok", Json());
+}
+
+std::vector<std::string> runner_env(const std::string& shell) {
+  if (shell == "bash") return {"QUELTO_RUNNER_SHELL=bash"};
+  return {};
+}
+
+Json start_args(const std::string& id, const std::string& command, const fs::path& path,
+                std::uint16_t preferred, const std::string& kind = "Node") {
+  return Json{{"projectId", id}, {"projectName", "Shop"}, {"projectType", kind},
+              {"command", command}, {"path", path.string()}, {"preferred", preferred}};
+}
+
+// Indexes of the lines that are events of that name for the session.
+std::vector<std::size_t> event_lines(const std::vector<Json>& lines, const std::string& event,
+                                     const std::string& session) {
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].value("event", "") == event && lines[k]["payload"]["project_id"] == session) {
+      out.push_back(k);
+    }
+  }
+  return out;
+}
+
+class Sessions : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    m_runner = std::make_unique<RunnerSession>(runner_env(GetParam()));
+    m_root = m_runner->home() / "project";
+    fs::create_directories(m_root / "sub");
+  }
+
+  // Opens a session and waits for its shell to take commands.
+  void open(const std::string& id) {
+    EXPECT_EQ(ok(m_runner->call("open_shell", {{"projectId", id}, {"path", m_root.string()}})),
+              Json(nullptr));
+    type(id, "echo ready-$((40+2))\r");
+    ASSERT_TRUE(m_runner->wait_output(id, "ready-42")) << m_runner->output(id);
+  }
+
+  void type(const std::string& id, const std::string& data) {
+    EXPECT_EQ(ok(m_runner->call("write_to_pty", {{"projectId", id}, {"data", data}})),
+              Json(nullptr));
+  }
+
+  // Starts a dev run whose command sleeps in the foreground, where Ctrl-C
+  // reaches it.
+  void start_sleeping_run(const std::string& id) {
+    const auto port = quelto_test::free_port_run(1);
+    ok(m_runner->call("start_project",
+                      start_args(id, "echo started-$((1+1)); sleep 30", m_root, port)));
+    ASSERT_TRUE(m_runner->wait_output(id, "started-2")) << m_runner->output(id);
+    ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
+  }
+
+  std::unique_ptr<RunnerSession> m_runner;
+  fs::path m_root;
+};
+
+TEST_P(Sessions, RunEndsWithItsExitCodeAfterItsOutput) {
+  const auto port = quelto_test::free_port_run(1);
+  const auto entry = ok(m_runner->call(
+      "start_project", start_args("shop::api", "  sh -c 'echo bye; exit 3'  ", m_root, port)));
+  EXPECT_EQ(entry.dump(), Json({{"project_id", "shop::api"}, {"project_name", "Shop"},
+                                {"port", port}, {"preferred", port}, {"moved", false},
+                                {"listening", false}, {"command", "sh -c 'echo bye; exit 3'"}})
+                              .dump());
+  const auto exited = m_runner->wait_event("project-exited", "shop::api");
+  ASSERT_TRUE(exited);
+  EXPECT_EQ(exited->dump(), R"({"project_id":"shop::api","exit_code":3})");
+  // The command's output came before the event, and the port is free again.
+  const auto lines = m_runner->lines();
+  const auto exits = event_lines(lines, "project-exited", "shop::api");
+  ASSERT_EQ(exits.size(), 1u);
+  std::optional<std::size_t> bye;
+  for (const auto k : event_lines(lines, "pty-output", "shop::api")) {
+    const auto data = lines[k]["payload"]["data"].get<std::string>();
+    if (!bye && data.find("bye\r\n") != std::string::npos) bye = k;
+  }
+  ASSERT_TRUE(bye) << m_runner->output("shop::api");
+  EXPECT_LT(*bye, exits.front());
+  EXPECT_EQ(ok(m_runner->call("list_ports")), Json::array());
+  // No mark is left in the output.
+  EXPECT_EQ(m_runner->output("shop::api").find("133;"), std::string::npos);
+}
+
+TEST_P(Sessions, CtrlCEndsTheRunWith130) {
+  start_sleeping_run("s");
+  type("s", "\x03");
+  const auto exited = m_runner->wait_event("project-exited", "s");
+  ASSERT_TRUE(exited);
+  EXPECT_EQ((*exited)["exit_code"], 130);
+}
+
+TEST_P(Sessions, StopForgetsThePortAtOnceWithoutAnEvent) {
+  start_sleeping_run("s");
+  EXPECT_EQ(ok(m_runner->call("list_ports")).size(), 1u);
+  EXPECT_EQ(ok(m_runner->call("stop_project", {{"projectId", "s"}})), Json(nullptr));
+  EXPECT_EQ(ok(m_runner->call("list_ports")), Json::array());
+  type("s", "echo after-$((2+3))\r");
+  ASSERT_TRUE(m_runner->wait_output("s", "after-5")) << m_runner->output("s");
+  EXPECT_TRUE(event_lines(m_runner->lines(), "project-exited", "s").empty());
+}
+
+TEST_P(Sessions, ResizeIsSeenByTheShell) {
+  open("s");
+  EXPECT_EQ(ok(m_runner->call("resize_pty", {{"projectId", "s"}, {"cols", 100}, {"rows", 40}})),
+            Json(nullptr));
+  type("s", "stty size\r");
+  EXPECT_TRUE(m_runner->wait_output("s", "40 100")) << m_runner->output("s");
+}
+
+TEST_P(Sessions, CdStaysInsideTheProject) {
+  fs::create_directory_symlink(m_root / "sub", m_root / "link");
+  open("s");
+  type("s", "cd ..; pwd; cd link; pwd -P; cd; echo at-$(pwd)\r");
+  const auto root = m_root.string();
+  EXPECT_TRUE(m_runner->wait_output("s", "at-" + root)) << m_runner->output("s");
+  const auto out = m_runner->output("s");
+  EXPECT_NE(out.find("quelto: stay inside " + root + "\r\n" + root + "\r\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(root + "/sub\r\n"), std::string::npos) << out;
+}
+
+TEST_P(Sessions, SecondOpenKeepsTheFirstFolder) {
+  open("s");
+  EXPECT_EQ(ok(m_runner->call("open_shell", {{"projectId", "s"}, {"path", "/"}})), Json(nullptr));
+  type("s", "echo in-$(pwd)\r");
+  EXPECT_TRUE(m_runner->wait_output("s", "in-" + m_root.string())) << m_runner->output("s");
+}
+
+TEST_P(Sessions, DeadShellIsReapedAndItsRunEnded) {
+  const auto port = quelto_test::free_port_run(1);
+  // The shell exits in the middle of the run: no mark ends it.
+  ok(m_runner->call("start_project", start_args("s", "exit 7", m_root, port)));
+  const auto exited = m_runner->wait_event("project-exited", "s");
+  ASSERT_TRUE(exited);
+  EXPECT_EQ((*exited)["exit_code"], 7);
+  EXPECT_EQ(ok(m_runner->call("list_ports")), Json::array());
+  EXPECT_TRUE(quelto_test::zombie_children(m_runner->pid()).empty());
+
+  // The next use starts a new shell.
+  open("s");
+  // A shell without a run ends quietly.
+  type("s", "exit\r");
+  for (int k = 0; k < 100 && !quelto_test::descendants(m_runner->pid()).empty(); ++k) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(quelto_test::descendants(m_runner->pid()).empty());
+  EXPECT_EQ(event_lines(m_runner->lines(), "project-exited", "s").size(), 1u);
+  EXPECT_EQ(ok(m_runner->call("write_to_pty", {{"projectId", "s"}, {"data", "x"}})),
+            Json(nullptr));
+  open("s");
+}
+
+TEST_P(Sessions, RootWithQuoteBlankAndNonAscii) {
+  m_root = m_runner->home() / "it's my prøject";
+  fs::create_directories(m_root);
+  open("s");
+  type("s", "printf 'root=%s.\\n' \"$QUELTO_ROOT\"\r");
+  const auto expected = fmt::format("root={}.", m_root.string());
+  EXPECT_TRUE(m_runner->wait_output("s", expected)) << m_runner->output("s");
+}
+
+TEST_P(Sessions, CharactersCutBetweenReadsArriveWhole) {
+  open("s");
+  // 3000 three-byte characters cross many 1024-byte reads.
+  type("s", "printf '\\342\\235\\257%.0s' $(seq 3000); echo; echo done-$((3*3))\r");
+  ASSERT_TRUE(m_runner->wait_output("s", "done-9")) << m_runner->output("s");
+  const auto out = m_runner->output("s");
+  std::size_t count = 0;
+  for (auto at = out.find("❯"); at != std::string::npos; at = out.find("❯", at + 1)) ++count;
+  // zsh's own prompt may use the same character; the printed ones are all there.
+  EXPECT_GE(count, 3000u);
+  EXPECT_EQ(out.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, Sessions, testing::Values("bash", "zsh"),
+                         [](const auto& info) { return info.param; });
+
+class Runs : public testing::Test {
+ protected:
+  RunnerSession m_runner{{"QUELTO_RUNNER_SHELL=bash"}};
+  fs::path m_root = m_runner.home();
+};
+
+TEST_F(Runs, MovedPortRewritesTheCommandAndListsSortedByPort) {
+  const auto base = quelto_test::free_port_run(4);
+  const auto busy = quelto_test::Listener::open(base);
+  ASSERT_TRUE(busy);
+  const auto first = ok(m_runner.call("start_project", start_args("b", "serve-it", m_root, base)));
+  EXPECT_EQ(first["port"], base + 1);
+  EXPECT_EQ(first["moved"], true);
+  EXPECT_EQ(first["command"], "PORT=" + std::to_string(base + 1) + " serve-it");
+  // The same preferred port for another session: the first booking is skipped.
+  const auto second =
+      ok(m_runner.call("start_project", start_args("a", "ng serve", m_root, base, "Angular")));
+  EXPECT_EQ(second["port"], base + 2);
+  EXPECT_EQ(second["command"], "ng serve --port " + std::to_string(base + 2));
+  // A build books nothing, and keeps an older entry of its session.
+  const auto build =
+      ok(m_runner.call("start_project", start_args("a", "npm run build", m_root, base + 3)));
+  EXPECT_EQ(build["port"], base + 3);
+  EXPECT_EQ(build["moved"], false);
+
+  const auto listening = quelto_test::Listener::open(base + 2);
+  ASSERT_TRUE(listening);
+  const auto listed = ok(m_runner.call("list_ports"));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["project_id"], "b");
+  EXPECT_EQ(listed[0]["listening"], false);
+  EXPECT_EQ(listed[1]["project_id"], "a");
+  EXPECT_EQ(listed[1]["listening"], true);
+  EXPECT_EQ(listed[1]["command"], "ng serve --port " + std::to_string(base + 2));
+}
+
+TEST_F(Runs, UnknownSessionsAndBadArguments) {
+  EXPECT_EQ(ok(m_runner.call("write_to_pty", {{"projectId", "none"}, {"data", "x"}})),
+            Json(nullptr));
+  EXPECT_EQ(ok(m_runner.call("resize_pty", {{"projectId", "none"}, {"cols", 1}, {"rows", 1}})),
+            Json(nullptr));
+  EXPECT_EQ(ok(m_runner.call("stop_project", {{"projectId", "none"}})), Json(nullptr));
+  EXPECT_EQ(m_runner.call("open_shell", {{"projectId", "x"}})["err"],
+            "invalid args `path` for command `open_shell`: command open_shell missing required "
+            "key path");
+  EXPECT_TRUE(m_runner.call("resize_pty", {{"projectId", "x"}, {"cols", 70000}, {"rows", "a"}})
+                  ["err"].get<std::string>().starts_with("invalid args `cols`"));
+  auto too_high = start_args("x", "npm start", m_root, 0);
+  too_high["preferred"] = 65536;
+  EXPECT_TRUE(m_runner.call("start_project", too_high)["err"].get<std::string>().starts_with(
+      "invalid args `preferred`"));
+  EXPECT_EQ(ok(m_runner.call("list_ports")), Json::array());
+}
+
+TEST(RunsWithoutTemporaryFolder, FailedStartLeavesNoBooking) {
+  quelto_test::TempDir dir;
+  quelto_test::write_file(dir / "file", "x");
+  RunnerSession runner({"TMPDIR=" + (dir / "file" / "sub").string()});
+  const auto port = quelto_test::free_port_run(1);
+  const auto answer = runner.call("start_project", start_args("x", "npm start", dir.path(), port));
+  ASSERT_TRUE(answer.contains("err")) << answer.dump();
+  EXPECT_NE(answer["err"].get<std::string>().find("Not a directory"), std::string::npos);
+  EXPECT_EQ(ok(runner.call("list_ports")), Json::array());
+}
+
+// A flood of output while the page does not read: memory stays bounded and
+// Ctrl-C still stops the program at once.
+TEST(Flood, StalledPageSlowsTheProgramAndCtrlCStillReachesIt) {
+  RunnerSession runner({"QUELTO_RUNNER_SHELL=bash"});
+  const auto port = quelto_test::free_port_run(1);
+  ok(runner.call("start_project", start_args("f", "yes flood", runner.home(), port)));
+  ASSERT_TRUE(runner.wait_output("f", "flood\r\nflood\r\n"));
+  ASSERT_TRUE(quelto_test::wait_for_foreground(runner.pid(), "yes"));
+  runner.pause_reading();
+  std::this_thread::sleep_for(500ms);
+  const long before = quelto_test::resident_kib(runner.pid());
+  std::this_thread::sleep_for(500ms);
+  const long after = quelto_test::resident_kib(runner.pid());
+  EXPECT_LT(after - before, 8 * 1024) << before << " KiB then " << after << " KiB";
+
+  runner.send("write_to_pty", {{"projectId", "f"}, {"data", "\x03"}});
+  // Still not reading: the interrupt must not wait for the page.
+  bool gone = false;
+  for (int k = 0; k < 200 && !gone; ++k) {
+    gone = true;
+    for (const auto& [pid, name] : quelto_test::descendants(runner.pid())) {
+      if (name == "yes") gone = false;
+    }
+    if (!gone) std::this_thread::sleep_for(25ms);
+  }
+  EXPECT_TRUE(gone);
+  runner.resume_reading();
+  const auto exited = runner.wait_event("project-exited", "f");
+  ASSERT_TRUE(exited);
+  EXPECT_EQ((*exited)["exit_code"], 130);
+}
+
+}  // namespace
