@@ -100,7 +100,7 @@ function frame(now) { longest = Math.max(longest, now - last); last = now; if (!
 var id = window.__QUELTO__.listen('pty-output', function (p) {
   if (!started) started = performance.now();
   bytes += p.data.length;
-  if (p.data.indexOf('BENCH-END') >= 0) {
+  if (p.data.indexOf('BENCH-2-END') >= 0) {
     finished = true;
     window.__QUELTO__.unlisten(id);
     done({bytes: bytes, ms: performance.now() - started, longest: longest});
@@ -112,7 +112,7 @@ var id = window.__QUELTO__.listen('pty-output', function (p) {
   } catch (e) { finished = true; done({error: String(e)}); return; }
   requestAnimationFrame(frame);
   await window.__QUELTO__.invoke('write_to_pty', {projectId: 'bench',
-    data: 'head -c ' + (megabytes * 1000000) + ' /dev/zero | tr "\\\\0" x; echo; echo BENCH-END\\r'});
+    data: 'head -c ' + (megabytes * 1000000) + ' /dev/zero | tr "\\\\0" x; echo; echo BENCH-$((1+1))-END\\r'});
 })();
 """
 
@@ -222,8 +222,12 @@ def dashboard():
 
 
 if __name__ == "__main__":
-    if os.environ.get("BENCH_ONLY") == "dashboard":
+    only = os.environ.get("BENCH_ONLY")
+    if only == "dashboard":
         dashboard()
+        sys.exit(0)
+    if only == "bridge":
+        bridge_and_events()
         sys.exit(0)
     startup()
     dashboard()

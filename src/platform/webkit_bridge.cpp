@@ -140,7 +140,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 void on_batch_done(GObject* view, GAsyncResult* result, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value) g_object_unref(value);
   // A page that is loading or gone loses this batch; the next one still goes.
   if (error) g_error_free(error);
@@ -166,9 +166,16 @@ void install_bridge(Shell& shell, WebKitUserContentManager* manager) {
 void flush_events(Shell& shell) {
   auto batch = shell.events.take_batch();
   if (!batch) return;
-  const std::string script = "window.__QUELTO_IPC__&&window.__QUELTO_IPC__.deliver(" + *batch + ");";
-  webkit_web_view_evaluate_javascript(shell.main_view, script.data(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, on_batch_done, &shell);
+  // The batch goes as a string argument and is read with JSON.parse, which is
+  // far cheaper than having the page compile it as a script literal.
+  static constexpr std::string_view kBody =
+      "window.__QUELTO_IPC__ && window.__QUELTO_IPC__.deliver(JSON.parse(b));";
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "b", g_variant_new_take_string(g_strndup(batch->data(), batch->size())));
+  webkit_web_view_call_async_javascript_function(shell.main_view, kBody.data(), static_cast<gssize>(kBody.size()),
+                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                 on_batch_done, &shell);
 }
 
 void Shell::emit(std::string_view event, Json payload) {

@@ -114,6 +114,21 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(info["home"], self.home)
         self.assertEqual(self.invoke("Open_shell", {}), {"err": "Command Open_shell not found", "kind": "string"})
 
+    def test_terminal_output_reaches_the_page_as_events(self):
+        result = self.driver.execute_async_script(
+            "var done = arguments[arguments.length - 1], seen = '';"
+            "var id = window.__QUELTO__.listen('pty-output', function (p) {"
+            "  if (p.project_id !== 'e2e') return;"
+            "  seen += p.data;"
+            "  if (seen.indexOf('from-' + 'shell-42') >= 0) { window.__QUELTO__.unlisten(id); done(seen); }"
+            "});"
+            "window.__QUELTO__.invoke('open_shell', {projectId: 'e2e', path: arguments[0]})"
+            "  .then(function () { return window.__QUELTO__.invoke('write_to_pty',"
+            "    {projectId: 'e2e', data: 'echo from-shell-$((40+2))\\r'}); })"
+            "  .catch(function (e) { done('error: ' + e); });"
+            "setTimeout(function () { done('timeout: ' + seen); }, 15000);", self.home)
+        self.assertIn("from-shell-42", result)
+
     def test_store_round_trip(self):
         self.assertEqual(self.invoke("plugin:store|set", {"path": "e2e.bin", "key": "k", "value": [1, "x"]}), {"ok": None, "keys": None})
         self.assertEqual(self.invoke("plugin:store|save", {"path": "e2e.bin"}), {"ok": None, "keys": None})
