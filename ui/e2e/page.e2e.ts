@@ -8,8 +8,9 @@ test.describe('the page', () => {
     await expect(page.locator('#quelto-styles')).toHaveAttribute('media', 'all');
     const fontFamily = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
     expect(fontFamily).toContain('Inter');
-    await page.evaluate(() => document.fonts.ready);
-    expect(await page.evaluate(() => document.fonts.check('16px Inter'))).toBe(true);
+    // Loading the face, rather than asking whether it happens to be loaded yet,
+    // shows the policy lets the font through without racing the page.
+    expect(await page.evaluate(async () => (await document.fonts.load('16px Inter')).length)).toBeGreaterThan(0);
     expect(await page.evaluate(() => '__QUELTO__' in window)).toBe(false);
     expect(problems.list).toEqual([]);
   });
