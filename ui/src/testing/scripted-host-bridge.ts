@@ -12,6 +12,7 @@ export class ScriptedHostBridge extends HostBridge {
   /** Store files as the host would write them, by name. */
   readonly files = new Map<string, Record<string, unknown>>();
   private readonly handlers = new Map<string, ScriptedHandler>();
+  private readonly listeners: { event: string; handler: (payload: unknown) => void }[] = [];
 
   constructor(script: Record<string, ScriptedHandler> = {}) {
     super();
@@ -45,8 +46,18 @@ export class ScriptedHostBridge extends HostBridge {
     return (await handler(args as Args)) as T;
   }
 
-  override listen(): () => void {
-    return () => undefined;
+  override listen(event: string, handler: (payload: unknown) => void): () => void {
+    const entry = { event, handler };
+    this.listeners.push(entry);
+    return () => {
+      const at = this.listeners.indexOf(entry);
+      if (at >= 0) this.listeners.splice(at, 1);
+    };
+  }
+
+  /** Delivers an event to the page's listeners as the host would. */
+  emit(event: string, payload: unknown): void {
+    for (const listener of [...this.listeners]) if (listener.event === event) listener.handler(payload);
   }
 
   private file(args: Args): Record<string, unknown> {

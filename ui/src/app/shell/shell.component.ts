@@ -7,6 +7,7 @@ import { ThemeService } from '../core/settings/theme.service';
 import { ProjectSectionComponent } from '../projects/project-section.component';
 import { PortBookService } from '../runs/port-book.service';
 import { PtyService } from '../runs/pty.service';
+import { preferredPort } from '../runs/runner-rules';
 import { sessionBelongsTo } from '../runs/session-ids';
 import { ScanSummaryComponent } from '../workspaces/scan-summary.component';
 import { WelcomeComponent } from '../workspaces/welcome.component';
@@ -17,11 +18,8 @@ import { Project, Workspace } from '../workspaces/workspace.model';
 import { SettingsDialogComponent } from './settings-dialog.component';
 import { TopbarComponent } from './topbar.component';
 
-/** Sample projects the preview shows as running, with their ports. */
-const PREVIEW_RUNNING: readonly [id: string, port: number][] = [
-  ['web-console', 4200],
-  ['billing-api', 3000],
-];
+/** Sample projects the preview shows as running. */
+const PREVIEW_RUNNING: readonly string[] = ['web-console', 'billing-api'];
 
 function modifierOnly(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey;
@@ -118,9 +116,9 @@ export class ShellComponent implements OnInit {
 
   private seedPreviewRuns(): void {
     const projects = this.workspaces.workspaces().flatMap((w) => w.projects);
-    const running = PREVIEW_RUNNING.map(([id, port]) => ({ project: projects.find((p) => p.id === id), port })).filter(
-      (entry): entry is { project: Project; port: number } => !!entry.project,
-    );
+    const running = PREVIEW_RUNNING.map((id) => projects.find((p) => p.id === id))
+      .filter((project): project is Project => !!project)
+      .map((project) => ({ project, port: preferredPort(project) }));
     this.pty.seedRunning(running.map(({ project }) => project.id));
     this.ports.seedRunning(
       running.map(({ project, port }) => ({

@@ -1,0 +1,30 @@
+import { SessionLogs } from './session-logs';
+
+describe('SessionLogs', () => {
+  it('keeps each session whole and hands later chunks to its listeners only', () => {
+    const logs = new SessionLogs();
+    logs.append('a', 'one ');
+    const seen: string[] = [];
+    const stop = logs.listen('a', (chunk) => seen.push(chunk));
+    logs.append('a', 'two');
+    logs.append('b', 'other');
+    stop();
+    logs.append('a', ' three');
+    expect(seen).toEqual(['two']);
+    expect(logs.text('a')).toBe('one two three');
+    expect(logs.length('a')).toBe(13);
+    logs.append('a', '!');
+    expect(logs.text('a')).toBe('one two three!');
+    expect(logs.text('none')).toBe('');
+  });
+
+  it('finds a ready phrase split across chunks and keeps it', () => {
+    const logs = new SessionLogs();
+    logs.append('a', 'x'.repeat(100) + 'Compiled succ');
+    expect(logs.looksReady('a')).toBe(false);
+    logs.append('a', 'essfully');
+    expect(logs.looksReady('a')).toBe(true);
+    logs.append('a', 'later output');
+    expect(logs.looksReady('a')).toBe(true);
+  });
+});
