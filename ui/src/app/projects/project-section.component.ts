@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, ElementRef, computed, effect, inject, input, signal, viewChild } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
 import { PtyService } from '../runs/pty.service';
+import { commandSummary, projectRunners } from '../runs/runner-rules';
 import { projectKindIconWord } from '../workspaces/project-kinds';
 import { WorkspaceService } from '../workspaces/workspace.service';
 import { Project, Workspace } from '../workspaces/workspace.model';
@@ -61,7 +62,7 @@ type StatusTab = 'all' | 'running' | 'stopped';
         } @else {
           <table class="project-table">
             <thead>
-              <tr><th>Project</th><th>Stack</th><th>Status</th><th>Commands</th><th>Branch</th></tr>
+              <tr><th>Project</th><th>Stack</th><th>Status</th><th>Commands</th><th>Branch</th><th class="project-actions-head"><span class="visually-hidden">Actions</span></th></tr>
             </thead>
             <tbody>
               @for (project of filtered(); track project.id) {
@@ -77,14 +78,33 @@ type StatusTab = 'all' | 'running' | 'stopped';
                   </td>
                   <td class="project-path" [title]="project.path">{{ project.path }}</td>
                   <td>
-                    @if (pty.isProjectRunning(project.id)) {
+                    @if (pty.failedExit(project.id); as code) {
+                      <span class="pill status-failed" [title]="'Exited with code ' + code">Failed</span>
+                    } @else if (pty.isProjectRunning(project.id)) {
                       <span class="pill status-running">Running</span>
                     } @else {
                       <span class="pill status-stopped">Stopped</span>
                     }
                   </td>
-                  <td class="project-command"><code>{{ project.default_command }}</code></td>
+                  <td class="project-command"><code [title]="commandTitle(project)">{{ commandSummary(project) }}</code></td>
                   <td class="project-branch"><app-icon name="git-branch" [size]="13" /> {{ project.git_branch || '-' }}</td>
+                  <td class="project-actions">
+                    @if (pty.isProjectRunning(project.id)) {
+                      <button type="button" class="icon-btn icon-btn-small is-restart" title="Restart"
+                        [attr.aria-label]="'Restart ' + project.name" (click)="restart(project)">
+                        <app-icon name="refresh-cw" [size]="14" /></button>
+                      <button type="button" class="icon-btn icon-btn-small is-running" title="Stop"
+                        [attr.aria-label]="'Stop ' + project.name" (click)="stop(project)">
+                        <app-icon name="square" [size]="14" /></button>
+                    } @else {
+                      <button type="button" class="icon-btn icon-btn-small" title="Start"
+                        [attr.aria-label]="'Start ' + project.name" (click)="start(project)">
+                        <app-icon name="play" [size]="14" /></button>
+                    }
+                    <button type="button" class="icon-btn icon-btn-small" title="Open terminal"
+                      [attr.aria-label]="'Open terminal for ' + project.name" (click)="openTerminal(project)">
+                      <app-icon name="square-terminal" [size]="14" /></button>
+                  </td>
                 </tr>
               }
             </tbody>
@@ -138,6 +158,33 @@ export class ProjectSectionComponent {
         this.rescanMessage.set(null);
       }
     });
+  }
+
+  protected commandSummary(project: Project): string {
+    return commandSummary(project);
+  }
+
+  protected commandTitle(project: Project): string {
+    return projectRunners(project)
+      .map((runner) => runner.command)
+      .join('\n');
+  }
+
+  // Failures of these reach the error log as unhandled rejections.
+  protected start(project: Project): void {
+    void this.pty.startProject(project);
+  }
+
+  protected stop(project: Project): void {
+    void this.pty.stopProject(project.id);
+  }
+
+  protected restart(project: Project): void {
+    void this.pty.stopProject(project.id).then(() => this.pty.startProject(project));
+  }
+
+  protected openTerminal(project: Project): void {
+    void this.pty.openProjectShell(project);
   }
 
   protected iconWord(project: Project): string | null {

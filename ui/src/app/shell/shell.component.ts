@@ -7,8 +7,10 @@ import { ThemeService } from '../core/settings/theme.service';
 import { ProjectSectionComponent } from '../projects/project-section.component';
 import { PortBookService } from '../runs/port-book.service';
 import { PtyService } from '../runs/pty.service';
+import { PortsDialogComponent } from '../runs/ports-dialog.component';
 import { preferredPort } from '../runs/runner-rules';
 import { sessionBelongsTo } from '../runs/session-ids';
+import { TerminalListComponent } from '../runs/terminal-list.component';
 import { ScanSummaryComponent } from '../workspaces/scan-summary.component';
 import { WelcomeComponent } from '../workspaces/welcome.component';
 import { WorkspaceEditorComponent } from '../workspaces/workspace-editor.component';
@@ -36,6 +38,8 @@ function modifierOnly(event: KeyboardEvent): boolean {
     WelcomeComponent,
     ScanSummaryComponent,
     ProjectSectionComponent,
+    TerminalListComponent,
+    PortsDialogComponent,
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: { '(document:keydown)': 'onFindShortcut($event)' },
@@ -62,8 +66,14 @@ function modifierOnly(event: KeyboardEvent): boolean {
               (createWorkspace)="createWorkspace()" />
           }
         </div>
+        @if (workspaceHasTerminals()) {
+          <app-terminal-list class="terminal-dock" [class.is-minimized]="pty.terminalMinimized()" />
+        }
       </div>
     </div>
+    @if (portsOpen()) {
+      <app-ports-dialog (closed)="portsOpen.set(false)" />
+    }
     @if (creatingWorkspace()) {
       <app-workspace-editor [workspace]="null" (closed)="creatingWorkspace.set(false)" />
     }
@@ -88,6 +98,7 @@ export class ShellComponent implements OnInit {
   private readonly desktop = inject(DESKTOP_HOST);
   private readonly errors = inject(ErrorHandler);
   private readonly section = viewChild(ProjectSectionComponent);
+  private readonly dock = viewChild(TerminalListComponent);
 
   protected readonly activeWorkspace = this.workspaces.activeWorkspace;
   protected readonly lastScan = this.workspaces.lastScan;
@@ -154,8 +165,9 @@ export class ShellComponent implements OnInit {
     } else if ((key === 'f' || key === 'F') && modifierOnly(event)) {
       event.preventDefault();
       const target = event.target instanceof Element ? event.target : null;
-      // The terminal dock's find bar joins here with the terminals.
-      if (!target?.closest('.terminal-dock')) this.section()?.focusFilter();
+      const dock = this.dock();
+      if (target?.closest('.terminal-dock') && dock) dock.openFind();
+      else this.section()?.focusFilter();
     }
   }
 
