@@ -23,6 +23,14 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
     const calls: HostCall[] = [];
     const files: Record<string, Record<string, unknown>> = structuredClone(config.files ?? {});
     const used: Record<string, number> = {};
+    const listeners = new Map<number, { event: string; handler: (payload: unknown) => void }>();
+    let nextListener = 1;
+    // Events in one batch, as the host delivers them.
+    function emit(batch: [string, unknown][]): void {
+      for (const [event, payload] of batch) {
+        for (const listener of listeners.values()) if (listener.event === event) listener.handler(payload);
+      }
+    }
     const host = window as unknown as { __hostCalls: HostCall[]; __hostFiles: typeof files };
     host.__hostCalls = calls;
     host.__hostFiles = files;
@@ -68,9 +76,16 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
           }, 5);
         });
       },
-      listen: () => 1,
-      unlisten: () => undefined,
+      listen(event: string, handler: (payload: unknown) => void): number {
+        const id = nextListener++;
+        listeners.set(id, { event, handler });
+        return id;
+      },
+      unlisten(id: number): void {
+        listeners.delete(id);
+      },
     };
+    (window as unknown as { __hostEmit: typeof emit }).__hostEmit = emit;
   }, script);
 }
 
@@ -87,4 +102,11 @@ export function hostFile(page: Page, path: string): Promise<Record<string, unkno
     (name) => (window as unknown as { __hostFiles: Record<string, Record<string, unknown>> }).__hostFiles[name],
     path,
   );
+}
+
+/** Delivers events to the page as one batch, as the host does. */
+export function hostEmit(page: Page, batch: [string, unknown][]): Promise<void> {
+  return page.evaluate((events) => {
+    (window as unknown as { __hostEmit(b: [string, unknown][]): void }).__hostEmit(events);
+  }, batch);
 }
