@@ -61,6 +61,15 @@ test.describe('runs and terminals in the preview', () => {
     await page.keyboard.press('Enter');
     await expect(screen).toContainText('hello there');
 
+    // Ctrl+F inside the dock opens its find bar and sends nothing to the shell.
+    await page.keyboard.press('Control+f');
+    const find = page.getByPlaceholder('Find in terminal');
+    await expect(find).toBeFocused();
+    await find.fill('hello');
+    await page.keyboard.press('Escape');
+    await expect(find).toBeHidden();
+    await expect(screen).toContainText('notifier $ echo hello there');
+
     // A sample that already runs shows its run.
     await page.getByRole('button', { name: 'Open terminal for web-console' }).click();
     await expect(tab(page, 'web-console')).toHaveAttribute('aria-selected', 'true');

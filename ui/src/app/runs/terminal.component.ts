@@ -17,15 +17,9 @@ import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { OpenerAdapter } from '../core/host/host-services';
 import { ThemeService } from '../core/settings/theme.service';
 import { PtyService } from './pty.service';
+import { isPageShortcut } from './terminal-keys';
 import { isOpenableLink, linksInLine } from './terminal-links';
 import { terminalTheme } from './terminal-theme';
-
-/** Ctrl+F, Ctrl+K and Ctrl+` (or Cmd) belong to the page, not to the shell. */
-export function isPageShortcut(event: KeyboardEvent): boolean {
-  if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return false;
-  const key = event.key.toLowerCase();
-  return key === 'f' || key === 'k' || key === '`' || event.code === 'Backquote';
-}
 
 /** One session's terminal: replays its output, then writes each new chunk as it comes. */
 @Component({
