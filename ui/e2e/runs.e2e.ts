@@ -24,7 +24,7 @@ test.describe('runs and terminals in the preview', () => {
     await expect(ports.locator('tbody tr')).toHaveCount(3);
     // The fake server answers 700 ms after the start.
     await expect(ports.locator('tbody tr').filter({ hasText: 'desktop-shell' })).toHaveText(
-      /8000\s*desktop-shell\s*cargo run\s*(Assigned|Listening)$/,
+      /8000\s*desktop-shell\s*cargo run\s*(Assigned|Listening)\s*$/,
     );
     await page.keyboard.press('Escape');
     await expect(ports).toBeHidden();
