@@ -36,20 +36,22 @@ const lease = (id: string, port: number, listening: boolean) => ({
   command: 'x',
 });
 
+// The terminal commands that only need to succeed.
+const quietReplies = {
+  read_project_git: { err: 'no repository' },
+  open_shell: { ok: null },
+  write_to_pty: { ok: null },
+  resize_pty: { ok: null },
+  stop_project: { ok: null },
+};
+
 const screen = (page: Page) => page.locator('app-terminal-list .dock-pane.active .xterm-rows');
 
 test.describe('runs with a scripted desktop host', () => {
   test('start sends the session and port, output streams in, a failing exit shows Failed', async ({ page, problems }) => {
     await installHost(page, {
       files: { 'workspaces.bin': storedList },
-      replies: {
-        read_project_git: { err: 'no repository' },
-        open_shell: { ok: null },
-        start_project: { ok: lease('web', 4200, false) },
-        write_to_pty: { ok: null },
-        resize_pty: { ok: null },
-        stop_project: { ok: null },
-      },
+      replies: { ...quietReplies, start_project: { ok: lease('web', 4200, false) } },
     });
     await page.goto('/');
     await page.getByRole('button', { name: 'Start web' }).click();
@@ -82,13 +84,9 @@ test.describe('runs with a scripted desktop host', () => {
     await installHost(page, {
       files: { 'workspaces.bin': storedList },
       replies: {
-        read_project_git: { err: 'no repository' },
-        open_shell: { ok: null },
+        ...quietReplies,
         start_project: [{ ok: lease('app::r2', 3000, false) }, { ok: lease('app::r1', 3001, false) }],
         list_ports: [{ ok: [lease('app::r2', 3000, false)] }, { ok: [lease('app::r2', 3000, true)] }],
-        write_to_pty: { ok: null },
-        resize_pty: { ok: null },
-        stop_project: { ok: null },
       },
     });
     await page.goto('/');

@@ -89,6 +89,33 @@ test.describe('runs and terminals in the preview', () => {
     await expect(screen).toContainText('hello there');
   });
 
+  test('tabs reorder by dragging; Ctrl+backtick toggles the dock; tabs follow the workspace', async ({ page }) => {
+    await page.goto('/');
+    for (const name of ['notifier', 'worker', 'cli']) {
+      await page.getByRole('button', { name: `Open terminal for ${name}` }).click();
+    }
+    const tabs = dock(page).getByRole('tab');
+    await expect(tabs).toHaveText(['notifier', 'worker', 'cli']);
+    const from = await tab(page, 'cli').boundingBox();
+    const to = await tab(page, 'notifier').boundingBox();
+    await page.mouse.move(from!.x + 20, from!.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(to!.x + 20, to!.y + 10, { steps: 5 });
+    await page.mouse.up();
+    await expect(tabs).toHaveText(['cli', 'notifier', 'worker']);
+    await expect(tab(page, 'cli')).toHaveAttribute('aria-selected', 'true');
+
+    await page.keyboard.press('Control+Backquote');
+    await expect(dock(page)).toBeHidden();
+    await page.keyboard.press('Control+Backquote');
+    await expect(dock(page)).toBeVisible();
+
+    await page.locator('.workspace-card', { hasText: 'Labs' }).click();
+    await expect(dock(page)).toHaveCount(0);
+    await page.locator('.workspace-card', { hasText: 'Quelto' }).click();
+    await expect(tabs).toHaveText(['cli', 'notifier', 'worker']);
+  });
+
   test('an empty port book says so', async ({ page }) => {
     await page.goto('/');
     await page.getByRole('button', { name: 'Stop web-console' }).click();
