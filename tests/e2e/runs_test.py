@@ -1,0 +1,74 @@
+"""A project started from the real window runs in its terminal and reports its exit."""
+import json
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+from app_session import AppSession
+from selenium.webdriver.common.by import By
+
+
+def stored_workspace(folder):
+    project = {
+        "id": "demo", "name": "demo", "path": os.path.join(folder, "demo"), "project_type": "Node",
+        # A subshell's status, so the session's shell stays.
+        "default_command": "echo run-$((40+2)); (exit 3)",
+        "git_branch": None, "status": "Stopped",
+        "docs": {"readme": False, "changelog": False, "storybook": False, "storybook_command": None,
+                 "storybook_port": None, "openapi_file": None, "swagger_path": None, "api_port": None},
+        "git": None,
+    }
+    return {"workspaces_list": [{
+        "id": "6d3c0f4e-0000-4000-8000-0000000000aa", "name": "Runs", "rootPath": folder,
+        "projects": [project], "createdAt": "2025-01-01T00:00:00.000Z",
+        "icon": {"kind": "lucide", "name": "box"},
+    }]}
+
+
+class RunsTest(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp()
+        for name, value in (("HOME", self.home), ("TMPDIR", self.home),
+                            ("XDG_DATA_HOME", os.path.join(self.home, "data")),
+                            ("XDG_CACHE_HOME", os.path.join(self.home, "cache"))):
+            os.environ[name] = value
+        folder = os.path.join(self.home, "ws")
+        os.makedirs(os.path.join(folder, "demo"))
+        store = os.path.join(self.home, "data/com.quelto.app")
+        os.makedirs(store)
+        with open(os.path.join(store, "workspaces.bin"), "w") as f:
+            json.dump(stored_workspace(folder), f)
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def wait_for(self, driver, script, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = driver.execute_script(script)
+            if value:
+                return value
+            time.sleep(0.1)
+        raise AssertionError("timed out waiting for: " + script)
+
+    def test_start_shows_output_and_a_failing_exit(self):
+        with AppSession() as app:
+            driver = app.driver
+            self.wait_for(driver, "return !!document.querySelector('button[aria-label=\"Start demo\"]')")
+            driver.find_element(By.CSS_SELECTOR, 'button[aria-label="Start demo"]').click()
+            rows = self.wait_for(
+                driver,
+                "var r = document.querySelector('app-terminal-list .xterm-rows');"
+                "return r && r.textContent.indexOf('run-42') >= 0 && r.textContent;")
+            self.assertIn("run-42", rows)
+            status = self.wait_for(
+                driver,
+                "var p = document.querySelector('tr[data-project-id=\"demo\"] .pill');"
+                "return p && p.textContent.trim() === 'Failed' && p.title;")
+            self.assertEqual(status, "Exited with code 3")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
