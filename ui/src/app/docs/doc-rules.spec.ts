@@ -32,6 +32,13 @@ describe('renderDocument', () => {
     expect(html).not.toContain('javascript:');
   });
 
+  it("keeps a document's style elements from reaching the page", () => {
+    const html = renderDocument('readme', '<style>body { display: none }</style>\n\n<p align="center">Logo</p>');
+    expect(html).not.toContain('<style');
+    expect(html).not.toContain('display: none');
+    expect(html).toContain('<p align="center">Logo</p>');
+  });
+
   it('shows an OpenAPI text verbatim, its markup escaped and quotes kept', () => {
     const html = renderDocument('openapi', 'a: "<b>x</b> & \'y\'"');
     expect(html).toBe('<pre><code>a: "&lt;b&gt;x&lt;/b&gt; &amp; \'y\'"</code></pre>');

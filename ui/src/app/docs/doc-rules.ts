@@ -27,7 +27,8 @@ export function renderDocument(tab: DocTab, text: string): string {
     tab === 'openapi'
       ? `<pre><code>${text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;')}</code></pre>`
       : marked.parse(text, { async: false });
-  return DOMPurify.sanitize(html);
+  // A style element would restyle the whole app, not only the document.
+  return DOMPurify.sanitize(html, { FORBID_TAGS: ['style'] });
 }
 
 export type DocLink = { kind: 'external'; href: string } | { kind: 'anchor'; id: string };

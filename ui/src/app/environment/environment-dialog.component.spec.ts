@@ -93,3 +93,31 @@ describe('EnvironmentDialogComponent', () => {
     expect(text()).not.toContain('Add Dart define');
   });
 });
+
+describe('EnvironmentDialogComponent handed another project', () => {
+  it('starts over with the new project and drops the late listing of the first', async () => {
+    const lists: Record<string, EnvFile[]> = { '/w/a': [dotenv], '/w/b': [broken] };
+    let releaseFirst!: () => void;
+    const firstHeld = new Promise<void>((resolve) => (releaseFirst = resolve));
+    const bridge = new ScriptedHostBridge({
+      list_project_env: async (args) => {
+        if (args['path'] === '/w/a') await firstHeld;
+        return lists[String(args['path'])];
+      },
+    });
+    TestBed.configureTestingModule({ providers: [{ provide: HostBridge, useValue: bridge }, provideIcons()] });
+    const fixture = TestBed.createComponent(EnvironmentDialogComponent);
+    fixture.componentRef.setInput('project', project({ id: 'a', project_type: 'Flutter' }));
+    await fixture.whenStable();
+    fixture.componentRef.setInput('project', project({ id: 'b', project_type: 'Flutter' }));
+    await fixture.whenStable();
+    await new Promise((resolve) => setTimeout(resolve));
+    releaseFirst();
+    await new Promise((resolve) => setTimeout(resolve));
+    await fixture.whenStable();
+    const root = fixture.nativeElement as HTMLElement;
+    expect(root.querySelector('.env-project')?.textContent).toBe('b');
+    expect([...root.querySelectorAll('.env-file-head code')].map((c) => c.textContent)).toEqual(['env.json']);
+    expect(bridge.callsOf('list_project_env').map((args) => args['path'])).toEqual(['/w/a', '/w/b']);
+  });
+});

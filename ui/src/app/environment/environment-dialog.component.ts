@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, OnInit, computed, inject, input, output, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, input, output, signal, untracked } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
 import { Project } from '../workspaces/workspace.model';
 import { EnvFile, EnvFormat, EnvSlot, envFormatNote, mergeEnvFile, missingEnvSlots } from './env-rules';
@@ -107,7 +107,7 @@ function draftKey(path: string, key: string): string {
     </div>
   `,
 })
-export class EnvironmentDialogComponent implements OnInit {
+export class EnvironmentDialogComponent {
   readonly project = input.required<Project>();
   readonly closed = output<void>();
 
@@ -127,15 +127,35 @@ export class EnvironmentDialogComponent implements OnInit {
     ),
   );
 
-  async ngOnInit(): Promise<void> {
+  /** Counts the projects shown; answers meant for an earlier one are dropped. */
+  private generation = 0;
+
+  constructor() {
+    // The page may hand the open dialog another project (the command palette);
+    // the files, drafts and slots of the first must not be saved into it.
+    effect(() => {
+      const project = this.project();
+      untracked(() => void this.load(project));
+    });
+  }
+
+  private async load(project: Project): Promise<void> {
+    const generation = ++this.generation;
+    this.files.set([]);
+    this.drafts.set(new Map());
+    this.additions.set(new Map());
+    this.creating.set(null);
     this.loading.set(true);
     this.error.set(null);
     try {
-      this.files.set(await this.environment.list(this.project()));
+      const files = await this.environment.list(project);
+      if (generation === this.generation) this.files.set(files);
     } catch (reason) {
-      this.error.set(reason instanceof Error ? reason.message : 'Could not read environment files');
+      if (generation === this.generation) {
+        this.error.set(reason instanceof Error ? reason.message : 'Could not read environment files');
+      }
     } finally {
-      this.loading.set(false);
+      if (generation === this.generation) this.loading.set(false);
     }
   }
 
@@ -188,20 +208,27 @@ export class EnvironmentDialogComponent implements OnInit {
   }
 
   protected async remove(file: EnvFile, key: string): Promise<void> {
+    const generation = this.generation;
     this.error.set(null);
     try {
-      this.merge(await this.environment.remove(this.project(), file.path, key));
+      const saved = await this.environment.remove(this.project(), file.path, key);
+      if (generation === this.generation) this.merge(saved);
     } catch (reason) {
+      if (generation !== this.generation) return;
       this.error.set(reason instanceof Error ? reason.message : 'Could not delete the variable');
     }
   }
 
   /** Saves one variable; true when the back end took it. */
   private async save(path: string, format: EnvFormat, key: string, value: string): Promise<boolean> {
+    const generation = this.generation;
     this.error.set(null);
     try {
-      this.merge(await this.environment.save(this.project(), path, format, key, value));
+      const saved = await this.environment.save(this.project(), path, format, key, value);
+      if (generation !== this.generation) return false;
+      this.merge(saved);
     } catch (reason) {
+      if (generation !== this.generation) return false;
       this.error.set(reason instanceof Error ? reason.message : 'Could not save the variable');
       return false;
     }
