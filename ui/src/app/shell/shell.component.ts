@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, ErrorHandler, OnInit, computed, inject, signal, viewChild } from '@angular/core';
 import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { IconComponent } from '../core/icons/icon.component';
+import { EnvironmentDialogComponent } from '../environment/environment-dialog.component';
 import { NoticeService } from '../core/notices/notice.service';
 import { EditorService } from '../core/settings/editor.service';
 import { ThemeService } from '../core/settings/theme.service';
@@ -40,6 +41,7 @@ function modifierOnly(event: KeyboardEvent): boolean {
     ProjectSectionComponent,
     TerminalListComponent,
     PortsDialogComponent,
+    EnvironmentDialogComponent,
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: { '(document:keydown)': 'onFindShortcut($event)' },
@@ -60,7 +62,7 @@ function modifierOnly(event: KeyboardEvent): boolean {
         <div class="shell-content">
           <app-workspace-row (selected)="onWorkspaceSelected()" (edit)="editing.set($event)" />
           @if (activeWorkspace(); as workspace) {
-            <app-project-section [workspace]="workspace" />
+            <app-project-section [workspace]="workspace" (environment)="envProject.set($event)" />
           } @else if (loaded()) {
             <app-welcome (importFolder)="importFolder()" (importCodeWorkspace)="importCodeWorkspace()"
               (createWorkspace)="createWorkspace()" />
@@ -71,6 +73,9 @@ function modifierOnly(event: KeyboardEvent): boolean {
         }
       </div>
     </div>
+    @if (envProject(); as project) {
+      <app-environment-dialog [project]="project" (closed)="envProject.set(null)" />
+    }
     @if (portsOpen()) {
       <app-ports-dialog (closed)="portsOpen.set(false)" />
     }
