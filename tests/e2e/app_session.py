@@ -2,12 +2,23 @@
 import os
 import socket
 import subprocess
+import tempfile
 import time
 
 from selenium import webdriver
 from selenium.webdriver.common.options import ArgOptions
 
 APP = os.environ.get("QUELTO_APP", "build/release/quelto")
+
+
+def use_temporary_home():
+    """A fresh home for the app and its shells; the caller removes it."""
+    home = tempfile.mkdtemp()
+    for name, value in (("HOME", home), ("TMPDIR", home),
+                        ("XDG_DATA_HOME", os.path.join(home, "data")),
+                        ("XDG_CACHE_HOME", os.path.join(home, "cache"))):
+        os.environ[name] = value
+    return home
 
 
 def free_port():

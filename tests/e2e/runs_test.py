@@ -2,11 +2,10 @@
 import json
 import os
 import shutil
-import tempfile
 import time
 import unittest
 
-from app_session import AppSession
+from app_session import AppSession, use_temporary_home
 from selenium.webdriver.common.by import By
 
 
@@ -29,11 +28,7 @@ def stored_workspace(folder):
 
 class RunsTest(unittest.TestCase):
     def setUp(self):
-        self.home = tempfile.mkdtemp()
-        for name, value in (("HOME", self.home), ("TMPDIR", self.home),
-                            ("XDG_DATA_HOME", os.path.join(self.home, "data")),
-                            ("XDG_CACHE_HOME", os.path.join(self.home, "cache"))):
-            os.environ[name] = value
+        self.home = use_temporary_home()
         folder = os.path.join(self.home, "ws")
         os.makedirs(os.path.join(folder, "demo"))
         store = os.path.join(self.home, "data/com.quelto.app")

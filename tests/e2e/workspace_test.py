@@ -2,11 +2,10 @@
 import os
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from app_session import AppSession
+from app_session import AppSession, use_temporary_home
 from selenium.webdriver.common.by import By
 
 
@@ -66,11 +65,7 @@ def answer_folder_chooser(path):
 
 class WorkspaceTest(unittest.TestCase):
     def setUp(self):
-        self.home = tempfile.mkdtemp()
-        for name, value in (("HOME", self.home), ("TMPDIR", self.home),
-                            ("XDG_DATA_HOME", os.path.join(self.home, "data")),
-                            ("XDG_CACHE_HOME", os.path.join(self.home, "cache"))):
-            os.environ[name] = value
+        self.home = use_temporary_home()
         self.folder = os.path.join(self.home, "team")
         write(os.path.join(self.folder, "web-console/package.json"), '{"scripts": {"dev": "vite"}}')
         write(os.path.join(self.folder, "billing-api/go.mod"), "module example.com/billing\n")
