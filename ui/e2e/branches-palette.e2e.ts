@@ -3,7 +3,8 @@ import { expect, test } from './fixtures';
 
 const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });
 const branchDialog = (page: Page) => dialog(page, 'Switch branch');
-const planRow = (page: Page, key: string) => branchDialog(page).locator(`.branch-plan-row[data-key="${key}"]`);
+const planRow = (page: Page, key: string) =>
+  branchDialog(page).locator(`.branch-plan-row[data-key="${key}"]`);
 const root = '/home/ubuntu/sample-workspace';
 const palette = (page: Page) => dialog(page, 'Command palette');
 const search = (page: Page) => page.getByRole('combobox', { name: 'Search actions and projects' });
@@ -20,20 +21,25 @@ test.afterEach(({ problems }) => {
 });
 
 test.describe('branch switch in the preview', () => {
-  test('plans every selected repository, switches, and shows the new branches', async ({ page }) => {
+  test('plans every selected repository, switches, and shows the new branches', async ({
+    page,
+  }) => {
     await page.goto('/');
     await page.getByRole('button', { name: 'Switch branch' }).click();
     const box = branchDialog(page);
-    await expect(box.getByText('Check out one branch across the selected projects. Uncommitted changes are skipped.')).toBeVisible();
+    await expect(
+      box.getByText(
+        'Check out one branch across the selected projects. Uncommitted changes are skipped.',
+      ),
+    ).toBeVisible();
     await expect(box.getByLabel('Branch')).toBeFocused();
     // The listing joins the two projects of one repository into one row.
     const shared = box.locator('.branch-group', { hasText: 'notifier, worker' });
     await expect(shared).toContainText('One repository');
     await expect(box.locator('.branch-group')).toHaveCount(11);
-    await expect(box.locator('.branch-group', { hasText: 'billing-api' }).locator('.git-dot')).toHaveAttribute(
-      'title',
-      'Uncommitted changes',
-    );
+    await expect(
+      box.locator('.branch-group', { hasText: 'billing-api' }).locator('.git-dot'),
+    ).toHaveAttribute('title', 'Uncommitted changes');
     const preview = box.getByRole('button', { name: 'Preview' });
     await expect(preview).toBeDisabled();
 
@@ -41,14 +47,22 @@ test.describe('branch switch in the preview', () => {
     await box.getByLabel('Branch').fill('feature/tables');
     await preview.click();
     await expect(planRow(page, `${root}/web-console`)).toContainText('Will track origin');
-    await expect(planRow(page, `${root}/web-console`)).toContainText('Running, dev server will reload');
-    await expect(planRow(page, `${root}/billing-api`)).toContainText('Skipped: uncommitted changes');
-    await expect(planRow(page, `${root}/billing-api`)).not.toContainText('Running, dev server will reload');
+    await expect(planRow(page, `${root}/web-console`)).toContainText(
+      'Running, dev server will reload',
+    );
+    await expect(planRow(page, `${root}/billing-api`)).toContainText(
+      'Skipped: uncommitted changes',
+    );
+    await expect(planRow(page, `${root}/billing-api`)).not.toContainText(
+      'Running, dev server will reload',
+    );
     await expect(planRow(page, `${root}/admin-ui`)).toContainText('Will fast-forward');
     await expect(planRow(page, `${root}/platform`)).toContainText('notifier, worker');
     await expect(planRow(page, `${root}/platform`)).toContainText('one repository');
     await expect(planRow(page, `${root}/gateway`)).toContainText('Will create from develop');
-    await expect(box.getByLabel('Base branch for repositories that do not have it')).toHaveValue('develop');
+    await expect(box.getByLabel('Base branch for repositories that do not have it')).toHaveValue(
+      'develop',
+    );
     await planRow(page, `${root}/gateway`).getByLabel('Create from').selectOption('main');
     await expect(planRow(page, `${root}/gateway`)).toContainText('Will create from main');
 
@@ -56,7 +70,9 @@ test.describe('branch switch in the preview', () => {
     await expect(planRow(page, `${root}/web-console`)).toContainText('Created, tracking origin');
     await expect(planRow(page, `${root}/admin-ui`)).toContainText('Fast-forwarded');
     await expect(planRow(page, `${root}/gateway`)).toContainText('Created from base');
-    await expect(planRow(page, `${root}/billing-api`)).toContainText('Skipped: uncommitted changes');
+    await expect(planRow(page, `${root}/billing-api`)).toContainText(
+      'Skipped: uncommitted changes',
+    );
     await expect(box.getByRole('button', { name: /^Switch \d/ })).toHaveCount(0);
     await box.getByRole('button', { name: 'Close' }).last().click();
     await expect(box).toBeHidden();
@@ -67,13 +83,18 @@ test.describe('branch switch in the preview', () => {
     await expect(branchOf('billing-api')).toHaveText(/develop/);
   });
 
-  test('edits drop the plan, bad names are skipped, and the selection is kept per workspace', async ({ page }) => {
+  test('edits drop the plan, bad names are skipped, and the selection is kept per workspace', async ({
+    page,
+  }) => {
     await page.goto('/');
     await page.getByRole('button', { name: 'Switch branch' }).click();
     const box = branchDialog(page);
     await expect(box.locator('.branch-group', { hasText: 'notifier, worker' })).toBeVisible();
     await box.locator('.branch-group', { hasText: 'gateway' }).getByRole('checkbox').check();
-    await box.locator('.branch-group', { hasText: 'notifier, worker' }).getByRole('checkbox').check();
+    await box
+      .locator('.branch-group', { hasText: 'notifier, worker' })
+      .getByRole('checkbox')
+      .check();
     await box.getByLabel('Branch').fill('bad..name');
     await box.getByRole('button', { name: 'Preview' }).click();
     await expect(planRow(page, `${root}/gateway`)).toContainText('Skipped: invalid branch name');
@@ -90,12 +111,20 @@ test.describe('branch switch in the preview', () => {
     await page.keyboard.press('Escape');
     await expect(box).toBeHidden();
 
-    expect(JSON.parse((await page.evaluate(() => localStorage.getItem('quelto-branch-selection:preview-quelto'))) ?? '[]').sort()).toEqual(
-      ['gateway', 'notifier', 'worker'],
-    );
+    expect(
+      JSON.parse(
+        (await page.evaluate(() =>
+          localStorage.getItem('quelto-branch-selection:preview-quelto'),
+        )) ?? '[]',
+      ).sort(),
+    ).toEqual(['gateway', 'notifier', 'worker']);
     await page.getByRole('button', { name: 'Switch branch' }).click();
-    await expect(box.locator('.branch-group', { hasText: 'gateway' }).getByRole('checkbox')).toBeChecked();
-    await expect(box.locator('.branch-group', { hasText: 'web-console' }).getByRole('checkbox')).not.toBeChecked();
+    await expect(
+      box.locator('.branch-group', { hasText: 'gateway' }).getByRole('checkbox'),
+    ).toBeChecked();
+    await expect(
+      box.locator('.branch-group', { hasText: 'web-console' }).getByRole('checkbox'),
+    ).not.toBeChecked();
     await page.locator('.backdrop').click({ position: { x: 5, y: 5 } });
     await expect(box).toBeHidden();
   });
@@ -112,7 +141,9 @@ test.describe('command palette in the preview', () => {
     await expect(groups.first()).toHaveText(/web-console\s*Running/);
     await expect(palette(page).locator('#palette-option-0')).toHaveText('Stop');
     await expect(palette(page).getByRole('option', { name: 'Start mobile' })).toHaveCount(0);
-    await expect(palette(page).getByRole('option', { name: 'Start', exact: true }).first()).toBeVisible();
+    await expect(
+      palette(page).getByRole('option', { name: 'Start', exact: true }).first(),
+    ).toBeVisible();
 
     await page.keyboard.press('ArrowUp');
     const last = await palette(page).getByRole('option').last().getAttribute('id');
@@ -134,10 +165,14 @@ test.describe('command palette in the preview', () => {
     await expect(palette(page).locator('#palette-option-0')).toHaveText('Open settings');
     await page.keyboard.press('Escape');
     await expect(palette(page)).toBeHidden();
-    expect(await page.evaluate(() => localStorage.getItem('quelto-palette-history'))).toBe('["settings"]');
+    expect(await page.evaluate(() => localStorage.getItem('quelto-palette-history'))).toBe(
+      '["settings"]',
+    );
   });
 
-  test('stops a project, switches workspace and opens the branch switch of a workspace', async ({ page }) => {
+  test('stops a project, switches workspace and opens the branch switch of a workspace', async ({
+    page,
+  }) => {
     await page.goto('/');
     await openPalette(page);
     await page.keyboard.type('stop billing');
@@ -148,7 +183,9 @@ test.describe('command palette in the preview', () => {
     await openPalette(page);
     await page.keyboard.type('labs');
     // A stopped project of another workspace shows up once searched for, named by its workspace.
-    await expect(palette(page).locator('.palette-group-head', { hasText: 'labs-mobile' })).toHaveText(/labs-mobile\s*Labs/);
+    await expect(
+      palette(page).locator('.palette-group-head', { hasText: 'labs-mobile' }),
+    ).toHaveText(/labs-mobile\s*Labs/);
     await palette(page).getByRole('option', { name: 'Switch branches in Labs' }).click();
     await expect(page.getByRole('heading', { name: 'Labs', level: 2 })).toBeVisible();
     await expect(branchDialog(page).locator('.branch-group')).toHaveCount(2);
@@ -157,11 +194,15 @@ test.describe('command palette in the preview', () => {
   test('opens a project in the editor, and copies a running port', async ({ page, context }) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     await page.goto('/');
-    const logged = page.waitForEvent('console', (message) => message.text().startsWith('Open in editor:'));
+    const logged = page.waitForEvent('console', (message) =>
+      message.text().startsWith('Open in editor:'),
+    );
     await openPalette(page);
     await page.keyboard.type('gateway editor');
     await page.keyboard.press('Enter');
-    expect((await logged).text()).toBe('Open in editor: code /home/ubuntu/sample-workspace/gateway');
+    expect((await logged).text()).toBe(
+      'Open in editor: code /home/ubuntu/sample-workspace/gateway',
+    );
     await expect(palette(page)).toBeHidden();
 
     await openPalette(page);

@@ -17,7 +17,12 @@ import {
 } from './branch-rules';
 import { BranchList, BranchPlan, SwitchReport } from './git.adapter';
 
-const listing = (root: string | null, local: string[], remote: string[], current: string | null = null): BranchList => ({
+const listing = (
+  root: string | null,
+  local: string[],
+  remote: string[],
+  current: string | null = null,
+): BranchList => ({
   local,
   remote,
   current,
@@ -87,8 +92,17 @@ describe('bases', () => {
 
   it.each([
     [[], []],
-    [[['main', 'develop', 'x'], ['x', 'develop']], ['develop', 'x']],
-    [[['a', 'b'], ['c']], ['a', 'b', 'c']],
+    [
+      [
+        ['main', 'develop', 'x'],
+        ['x', 'develop'],
+      ],
+      ['develop', 'x'],
+    ],
+    [
+      [['a', 'b'], ['c']],
+      ['a', 'b', 'c'],
+    ],
     [[['b', 'a', 'b']], ['a', 'b']],
   ])('sharedBaseCandidates %j', (lists, names) => {
     expect(sharedBaseCandidates(lists)).toEqual(names);
@@ -123,26 +137,66 @@ describe('canSwitch and the switch button', () => {
 
 describe('texts', () => {
   it.each<[BranchPlan, string, string, string]>([
-    [{ kind: 'already_on', fast_forward: false, diverged: true }, '', 'Already on this branch, diverged from upstream', 'warn'],
+    [
+      { kind: 'already_on', fast_forward: false, diverged: true },
+      '',
+      'Already on this branch, diverged from upstream',
+      'warn',
+    ],
     [{ kind: 'already_on', fast_forward: true, diverged: false }, '', 'Will fast-forward', 'ready'],
     [{ kind: 'already_on', fast_forward: false, diverged: false }, '', 'Up to date', 'ready'],
-    [{ kind: 'checkout_local', fast_forward: false, diverged: true }, '', 'Ready, diverged so it will not update', 'warn'],
-    [{ kind: 'checkout_local', fast_forward: true, diverged: false }, '', 'Ready, will fast-forward', 'ready'],
+    [
+      { kind: 'checkout_local', fast_forward: false, diverged: true },
+      '',
+      'Ready, diverged so it will not update',
+      'warn',
+    ],
+    [
+      { kind: 'checkout_local', fast_forward: true, diverged: false },
+      '',
+      'Ready, will fast-forward',
+      'ready',
+    ],
     [{ kind: 'checkout_local', fast_forward: false, diverged: false }, '', 'Ready', 'ready'],
     [{ kind: 'track_remote' }, '', 'Will track origin', 'ready'],
     [{ kind: 'needs_base' }, 'develop', 'Will create from develop', 'warn'],
     [{ kind: 'needs_base' }, '', 'Will create from…', 'warn'],
-    [{ kind: 'blocked', reason: 'cherry_pick_in_progress' }, '', 'Skipped: cherry-pick in progress', 'muted'],
-    [{ kind: 'blocked', reason: 'other_operation' }, '', 'Skipped: another git operation is in progress', 'muted'],
+    [
+      { kind: 'blocked', reason: 'cherry_pick_in_progress' },
+      '',
+      'Skipped: cherry-pick in progress',
+      'muted',
+    ],
+    [
+      { kind: 'blocked', reason: 'other_operation' },
+      '',
+      'Skipped: another git operation is in progress',
+      'muted',
+    ],
   ])('plan %j with base %j', (plan, base, text, tone) => {
     expect(planText(plan, base)).toBe(text);
     expect(planTone(plan)).toBe(tone);
   });
 
   it.each<[SwitchReport, string, string, string | null]>([
-    [{ kind: 'updated', branch: 'b', checked_out: true, fast_forwarded: true }, 'Switched and fast-forwarded', 'ready', 'b'],
-    [{ kind: 'updated', branch: 'b', checked_out: false, fast_forwarded: true }, 'Fast-forwarded', 'ready', 'b'],
-    [{ kind: 'updated', branch: 'b', checked_out: true, fast_forwarded: false }, 'Switched', 'ready', 'b'],
+    [
+      { kind: 'updated', branch: 'b', checked_out: true, fast_forwarded: true },
+      'Switched and fast-forwarded',
+      'ready',
+      'b',
+    ],
+    [
+      { kind: 'updated', branch: 'b', checked_out: false, fast_forwarded: true },
+      'Fast-forwarded',
+      'ready',
+      'b',
+    ],
+    [
+      { kind: 'updated', branch: 'b', checked_out: true, fast_forwarded: false },
+      'Switched',
+      'ready',
+      'b',
+    ],
     [{ kind: 'up_to_date', branch: 'b' }, 'Up to date', 'ready', 'b'],
     [{ kind: 'diverged', branch: 'b', checked_out: true }, 'Switched, left diverged', 'warn', 'b'],
     [{ kind: 'diverged', branch: 'b', checked_out: false }, 'Diverged from upstream', 'warn', 'b'],
@@ -182,7 +236,12 @@ describe('selection', () => {
     expect(alignSelection(groups, unchanged)).toBe(unchanged);
     // Before the listing every project is a row of its own: nothing to align.
     const alone = new Set(['a']);
-    expect(alignSelection(groupByRepository(projects, () => undefined), alone)).toBe(alone);
+    expect(
+      alignSelection(
+        groupByRepository(projects, () => undefined),
+        alone,
+      ),
+    ).toBe(alone);
   });
 });
 

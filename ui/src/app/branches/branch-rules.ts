@@ -28,7 +28,11 @@ export const POOL_LIMIT = 6;
  * Runs the task over the items with at most `limit` in flight; results keep
  * the items' order.
  */
-export async function runPool<T, R>(items: readonly T[], limit: number, task: (item: T) => Promise<R>): Promise<R[]> {
+export async function runPool<T, R>(
+  items: readonly T[],
+  limit: number,
+  task: (item: T) => Promise<R>,
+): Promise<R[]> {
   const results = new Array<R>(items.length);
   let cursor = 0;
   const worker = async (): Promise<void> => {
@@ -206,7 +210,10 @@ export function parseSelection(stored: string | null, projects: readonly Project
  * Projects of one repository are switched together: selecting one of them
  * selects all. Answers the same set when nothing changed.
  */
-export function alignSelection(groups: readonly BranchGroup[], selected: ReadonlySet<string>): ReadonlySet<string> {
+export function alignSelection(
+  groups: readonly BranchGroup[],
+  selected: ReadonlySet<string>,
+): ReadonlySet<string> {
   let aligned: Set<string> | null = null;
   for (const group of groups) {
     if (group.root === null || group.projects.length < 2) continue;

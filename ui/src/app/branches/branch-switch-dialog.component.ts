@@ -42,19 +42,43 @@ import { BranchList } from './git.adapter';
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <div class="backdrop" (click)="close()">
-      <div class="dialog branch-dialog" role="dialog" aria-modal="true" aria-labelledby="branch-title"
-        (click)="$event.stopPropagation()" (keydown.escape)="close()">
+      <div
+        class="dialog branch-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="branch-title"
+        (click)="$event.stopPropagation()"
+        (keydown.escape)="close()"
+      >
         <div class="dialog-head">
           <h2 id="branch-title">Switch branch</h2>
-          <button type="button" class="icon-btn" aria-label="Close" [disabled]="applying()" (click)="close()">
+          <button
+            type="button"
+            class="icon-btn"
+            aria-label="Close"
+            [disabled]="applying()"
+            (click)="close()"
+          >
             <app-icon name="x" />
           </button>
         </div>
-        <p class="dialog-text">Check out one branch across the selected projects. Uncommitted changes are skipped.</p>
+        <p class="dialog-text">
+          Check out one branch across the selected projects. Uncommitted changes are skipped.
+        </p>
         <label class="field">
           <span class="field-label">Branch</span>
-          <input #branchField class="input" type="text" placeholder="feature/billing" autocomplete="off" spellcheck="false"
-            list="branch-suggestions" [value]="branch()" [disabled]="applying()" (input)="editBranch($any($event.target).value)" />
+          <input
+            #branchField
+            class="input"
+            type="text"
+            placeholder="feature/billing"
+            autocomplete="off"
+            spellcheck="false"
+            list="branch-suggestions"
+            [value]="branch()"
+            [disabled]="applying()"
+            (input)="editBranch($any($event.target).value)"
+          />
           <datalist id="branch-suggestions">
             @for (name of suggestions(); track name) {
               <option [value]="name"></option>
@@ -62,8 +86,17 @@ import { BranchList } from './git.adapter';
           </datalist>
         </label>
         <div class="branch-select-tools">
-          <button type="button" class="btn btn-quiet" [disabled]="applying()" (click)="selectAll()">All</button>
-          <button type="button" class="btn btn-quiet" [disabled]="applying()" (click)="selectNone()">None</button>
+          <button type="button" class="btn btn-quiet" [disabled]="applying()" (click)="selectAll()">
+            All
+          </button>
+          <button
+            type="button"
+            class="btn btn-quiet"
+            [disabled]="applying()"
+            (click)="selectNone()"
+          >
+            None
+          </button>
           @if (loading()) {
             <span class="branch-note">Reading branches…</span>
           }
@@ -72,14 +105,20 @@ import { BranchList } from './git.adapter';
           @for (group of groups(); track group.key) {
             <li class="branch-group">
               <label class="branch-group-check">
-                <input type="checkbox" [checked]="isGroupSelected(group)" [disabled]="applying()"
-                  (change)="toggleGroup(group, $any($event.target).checked)" />
+                <input
+                  type="checkbox"
+                  [checked]="isGroupSelected(group)"
+                  [disabled]="applying()"
+                  (change)="toggleGroup(group, $any($event.target).checked)"
+                />
                 <span class="branch-names" [title]="names(group)">{{ names(group) }}</span>
               </label>
               @if (group.projects.length > 1) {
                 <span class="branch-shared">One repository</span>
               }
-              <span class="branch-current"><app-icon name="git-branch" [size]="13" /> {{ currentBranch(group) }}</span>
+              <span class="branch-current"
+                ><app-icon name="git-branch" [size]="13" /> {{ currentBranch(group) }}</span
+              >
               @if (isDirty(group)) {
                 <span class="git-dot" title="Uncommitted changes"></span>
               }
@@ -95,7 +134,11 @@ import { BranchList } from './git.adapter';
           @if (!applied() && baseCandidates().length > 0) {
             <label class="field">
               <span class="field-label">Base branch for repositories that do not have it</span>
-              <select class="input" [disabled]="applying()" (change)="chooseSharedBase($any($event.target).value)">
+              <select
+                class="input"
+                [disabled]="applying()"
+                (change)="chooseSharedBase($any($event.target).value)"
+              >
                 @for (name of baseCandidates(); track name) {
                   <option [value]="name" [selected]="name === sharedBase()">{{ name }}</option>
                 }
@@ -113,7 +156,9 @@ import { BranchList } from './git.adapter';
                       <span class="branch-shared">one repository</span>
                     }
                   </div>
-                  <span class="branch-status" [class]="'branch-status tone-' + rowTone(row)">{{ rowText(row) }}</span>
+                  <span class="branch-status" [class]="'branch-status tone-' + rowTone(row)">{{
+                    rowText(row)
+                  }}</span>
                   @if (row.preview?.fetch_error) {
                     <span class="branch-note">Could not fetch. Showing local branches.</span>
                   }
@@ -124,9 +169,15 @@ import { BranchList } from './git.adapter';
                     @if (row.remote.length > 0) {
                       <label class="branch-base">
                         <span>Create from</span>
-                        <select class="input" [disabled]="applying()" (change)="chooseRowBase(row, $any($event.target).value)">
+                        <select
+                          class="input"
+                          [disabled]="applying()"
+                          (change)="chooseRowBase(row, $any($event.target).value)"
+                        >
                           @for (name of row.remote; track name) {
-                            <option [value]="name" [selected]="name === row.base">{{ name }}</option>
+                            <option [value]="name" [selected]="name === row.base">
+                              {{ name }}
+                            </option>
                           }
                         </select>
                       </label>
@@ -141,9 +192,18 @@ import { BranchList } from './git.adapter';
         }
         <div class="dialog-actions">
           <span class="spacer"></span>
-          <button type="button" class="btn" [disabled]="applying()" (click)="close()">{{ applied() ? 'Close' : 'Cancel' }}</button>
+          <button type="button" class="btn" [disabled]="applying()" (click)="close()">
+            {{ applied() ? 'Close' : 'Cancel' }}
+          </button>
           @if (!applied()) {
-            <button type="button" class="btn btn-primary" [disabled]="!canApply()" (click)="apply()">{{ switchText() }}</button>
+            <button
+              type="button"
+              class="btn btn-primary"
+              [disabled]="!canApply()"
+              (click)="apply()"
+            >
+              {{ switchText() }}
+            </button>
           }
         </div>
       </div>
@@ -187,14 +247,24 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
   });
 
   protected readonly baseCandidates = computed(() =>
-    sharedBaseCandidates(this.rows().filter(isNeedsBase).map((row) => row.remote)),
+    sharedBaseCandidates(
+      this.rows()
+        .filter(isNeedsBase)
+        .map((row) => row.remote),
+    ),
   );
 
   protected readonly canPreview = computed(
-    () => this.branch().trim() !== '' && this.selected().size > 0 && !this.previewing() && !this.applying(),
+    () =>
+      this.branch().trim() !== '' &&
+      this.selected().size > 0 &&
+      !this.previewing() &&
+      !this.applying(),
   );
 
-  protected readonly canApply = computed(() => this.rows().some(canSwitch) && !this.applying() && !this.applied());
+  protected readonly canApply = computed(
+    () => this.rows().some(canSwitch) && !this.applying() && !this.applied(),
+  );
 
   protected readonly switchText = computed(() => switchButtonText(this.rows(), this.applying()));
 
@@ -286,20 +356,26 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
     const rows = await this.branches.preview(groups, this.branch().trim());
     if (generation !== this.generation) return;
     this.rows.set(rows);
-    this.sharedBase.set(defaultBase(sharedBaseCandidates(rows.filter(isNeedsBase).map((row) => row.remote))));
+    this.sharedBase.set(
+      defaultBase(sharedBaseCandidates(rows.filter(isNeedsBase).map((row) => row.remote))),
+    );
     this.previewing.set(false);
   }
 
   protected chooseSharedBase(name: string): void {
     this.sharedBase.set(name);
     this.rows.update((rows) =>
-      rows.map((row) => (isNeedsBase(row) && row.remote.includes(name) ? { ...row, base: name, report: null } : row)),
+      rows.map((row) =>
+        isNeedsBase(row) && row.remote.includes(name) ? { ...row, base: name, report: null } : row,
+      ),
     );
     this.applied.set(false);
   }
 
   protected chooseRowBase(target: BranchGroup, name: string): void {
-    this.rows.update((rows) => rows.map((row) => (row.key === target.key ? { ...row, base: name, report: null } : row)));
+    this.rows.update((rows) =>
+      rows.map((row) => (row.key === target.key ? { ...row, base: name, report: null } : row)),
+    );
     this.applied.set(false);
   }
 
@@ -307,7 +383,11 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
     if (!this.canApply()) return;
     this.applying.set(true);
     try {
-      const reported = await this.branches.apply(this.workspaceId, this.rows(), this.branch().trim());
+      const reported = await this.branches.apply(
+        this.workspaceId,
+        this.rows(),
+        this.branch().trim(),
+      );
       this.rows.set(reported);
       this.applied.set(true);
       await this.loadBranches();

@@ -25,7 +25,8 @@ function workspace(projects = [project({ id: 'a' }), project({ id: 'b' })]): Wor
 
 async function setup(bridge: ScriptedHostBridge, list: Workspace[] = [workspace()]) {
   bridge.files.set(STORE_PATH, { [STORE_KEY]: list });
-  if (!bridge['handlers'].has('read_project_git')) bridge.on('read_project_git', () => Promise.reject('no repository'));
+  if (!bridge['handlers'].has('read_project_git'))
+    bridge.on('read_project_git', () => Promise.reject('no repository'));
   TestBed.configureTestingModule({
     providers: [
       { provide: HostBridge, useValue: bridge },
@@ -60,7 +61,12 @@ describe('BranchService', () => {
     });
     const { service } = await setup(bridge);
     const known = await service.describe(workspace().projects);
-    expect(known.get('a')).toEqual({ local: ['main'], remote: ['main'], current: 'main', root: '/w' });
+    expect(known.get('a')).toEqual({
+      local: ['main'],
+      remote: ['main'],
+      current: 'main',
+      root: '/w',
+    });
     expect(known.get('b')).toEqual({ local: [], remote: [], current: null, root: null });
   });
 
@@ -69,14 +75,26 @@ describe('BranchService', () => {
       plan_branch_switch: (args) => {
         if (args['path'] === '/w/b') return Promise.reject('fatal: something');
         if (args['path'] === '/w/c') return Promise.reject(new Error('Bad reply'));
-        return { plan: { kind: 'needs_base' }, fetch_error: 'no origin', current_branch: 'main', repo_root: '/w/a' };
+        return {
+          plan: { kind: 'needs_base' },
+          fetch_error: 'no origin',
+          current_branch: 'main',
+          repo_root: '/w/a',
+        };
       },
     });
     const { service } = await setup(bridge);
-    const groups = groupByRepository([project({ id: 'a' }), project({ id: 'b' }), project({ id: 'c' })], () => undefined);
+    const groups = groupByRepository(
+      [project({ id: 'a' }), project({ id: 'b' }), project({ id: 'c' })],
+      () => undefined,
+    );
     groups[0].remote = ['main', 'release'];
     const rows = await service.preview(groups, 'feature/x');
-    expect(bridge.callsOf('plan_branch_switch')[0]).toEqual({ path: '/w/a', branch: 'feature/x', fetch: true });
+    expect(bridge.callsOf('plan_branch_switch')[0]).toEqual({
+      path: '/w/a',
+      branch: 'feature/x',
+      fetch: true,
+    });
     expect(rows.map((r) => [r.base, r.error, r.preview?.plan.kind ?? null])).toEqual([
       ['main', null, 'needs_base'],
       ['', 'Could not read this repository', null],
@@ -128,7 +146,8 @@ describe('BranchService', () => {
       { kind: 'failed', message: 'Could not read this repository' },
     ]);
     // Once at load; again after the switch except for the skipped row.
-    const reads = (path: string) => bridge.callsOf('read_project_git').filter((a) => a['path'] === path).length;
+    const reads = (path: string) =>
+      bridge.callsOf('read_project_git').filter((a) => a['path'] === path).length;
     expect(['/w/a', '/w/b', '/w/c', '/w/d', '/w/e'].map(reads)).toEqual([2, 2, 1, 2, 2]);
     const shown = workspaces.workspaces()[0].projects.map((p) => [p.id, p.git_branch, p.git]);
     expect(shown).toEqual([

@@ -37,26 +37,40 @@ export class BranchService {
   preview(groups: readonly BranchGroup[], branch: string): Promise<BranchGroup[]> {
     return runPool(groups, POOL_LIMIT, async (group): Promise<BranchGroup> => {
       const path = group.projects[0]?.path;
-      if (path === undefined) return { ...group, preview: null, error: PLAN_FAILED, base: '', report: null };
+      if (path === undefined)
+        return { ...group, preview: null, error: PLAN_FAILED, base: '', report: null };
       try {
         const plan = await this.git.plan(path, branch, true);
         const base = plan.plan.kind === 'needs_base' ? defaultBase(group.remote) : '';
         return { ...group, preview: plan, error: null, base, report: null };
       } catch (reason) {
-        return { ...group, preview: null, error: scriptMessage(reason, PLAN_FAILED), base: '', report: null };
+        return {
+          ...group,
+          preview: null,
+          error: scriptMessage(reason, PLAN_FAILED),
+          base: '',
+          report: null,
+        };
       }
     });
   }
 
   /** Switches every row that can, then reads the git state of the touched projects again. */
-  async apply(workspaceId: string, rows: readonly BranchGroup[], branch: string): Promise<BranchGroup[]> {
+  async apply(
+    workspaceId: string,
+    rows: readonly BranchGroup[],
+    branch: string,
+  ): Promise<BranchGroup[]> {
     const reported = await runPool(rows, POOL_LIMIT, async (row): Promise<BranchGroup> => {
       return { ...row, report: await this.switchRow(row, branch) };
     });
     const changes = reported.flatMap((row) =>
       !row.report || row.report.kind === 'skipped'
         ? []
-        : row.projects.map((project) => ({ projectId: project.id, branch: reportBranch(row.report!) })),
+        : row.projects.map((project) => ({
+            projectId: project.id,
+            branch: reportBranch(row.report!),
+          })),
     );
     await this.workspaces.refreshProjectsGit(workspaceId, changes);
     return reported;

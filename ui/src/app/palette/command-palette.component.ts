@@ -40,22 +40,49 @@ interface ShownGroup {
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <div class="backdrop palette-backdrop" (click)="closed.emit()">
-      <div class="palette" role="dialog" aria-modal="true" aria-label="Command palette" (click)="$event.stopPropagation()">
+      <div
+        class="palette"
+        role="dialog"
+        aria-modal="true"
+        aria-label="Command palette"
+        (click)="$event.stopPropagation()"
+      >
         <div class="palette-search">
           <app-icon name="search" />
-          <input #searchField type="text" role="combobox" aria-label="Search actions and projects"
-            placeholder="Search actions and projects" spellcheck="false" autocomplete="off" aria-autocomplete="list"
-            aria-expanded="true" aria-controls="palette-list"
-            [attr.aria-activedescendant]="entryCount() > 0 ? 'palette-option-' + activeIndex() : null"
-            [value]="query()" (input)="type($any($event.target).value)" (keydown)="onKey($event)" />
+          <input
+            #searchField
+            type="text"
+            role="combobox"
+            aria-label="Search actions and projects"
+            placeholder="Search actions and projects"
+            spellcheck="false"
+            autocomplete="off"
+            aria-autocomplete="list"
+            aria-expanded="true"
+            aria-controls="palette-list"
+            [attr.aria-activedescendant]="
+              entryCount() > 0 ? 'palette-option-' + activeIndex() : null
+            "
+            [value]="query()"
+            (input)="type($any($event.target).value)"
+            (keydown)="onKey($event)"
+          />
         </div>
         @if (error(); as message) {
           <p class="palette-error" role="alert">{{ message }}</p>
         }
         <div #list id="palette-list" class="palette-list" role="listbox" aria-label="Actions">
           @for (shown of shownGroups(); track shown.group.id) {
-            <ul class="palette-group" role="group" [attr.aria-labelledby]="'palette-group-' + shown.group.id">
-              <li class="palette-group-head" role="presentation" [id]="'palette-group-' + shown.group.id">
+            <ul
+              class="palette-group"
+              role="group"
+              [attr.aria-labelledby]="'palette-group-' + shown.group.id"
+            >
+              <li
+                class="palette-group-head"
+                role="presentation"
+                [id]="'palette-group-' + shown.group.id"
+              >
                 <span>{{ shown.group.label }}</span>
                 @if (shown.group.running) {
                   <span class="palette-running">Running</span>
@@ -65,9 +92,15 @@ interface ShownGroup {
                 }
               </li>
               @for (entry of shown.entries; track entry.index) {
-                <li class="palette-option" role="option" [id]="'palette-option-' + entry.index"
-                  [class.active]="entry.index === activeIndex()" [attr.aria-selected]="entry.index === activeIndex()"
-                  (mousemove)="activeIndex.set(entry.index)" (click)="choose(entry.command)">
+                <li
+                  class="palette-option"
+                  role="option"
+                  [id]="'palette-option-' + entry.index"
+                  [class.active]="entry.index === activeIndex()"
+                  [attr.aria-selected]="entry.index === activeIndex()"
+                  (mousemove)="activeIndex.set(entry.index)"
+                  (click)="choose(entry.command)"
+                >
                   <app-icon [name]="entry.icon" [size]="15" />
                   <span class="palette-option-text">{{ entry.text }}</span>
                   @if (entry.command.hint) {
@@ -80,7 +113,9 @@ interface ShownGroup {
             <p class="palette-empty">No matching actions</p>
           }
         </div>
-        <p class="visually-hidden" aria-live="polite">{{ entryCount() }} {{ entryCount() === 1 ? 'result' : 'results' }}</p>
+        <p class="visually-hidden" aria-live="polite">
+          {{ entryCount() }} {{ entryCount() === 1 ? 'result' : 'results' }}
+        </p>
       </div>
     </div>
   `,
@@ -100,15 +135,17 @@ export class CommandPaletteComponent implements AfterViewInit {
 
   protected readonly shownGroups = computed<ShownGroup[]>(() => {
     let index = 0;
-    return groupPaletteCommands(this.commands(), this.query(), this.history(), this.context()).map((group) => ({
-      group,
-      entries: group.commands.map((command) => ({
-        command,
-        index: index++,
-        text: group.short && command.action ? command.action : command.label,
-        icon: PALETTE_ICONS[command.kind],
-      })),
-    }));
+    return groupPaletteCommands(this.commands(), this.query(), this.history(), this.context()).map(
+      (group) => ({
+        group,
+        entries: group.commands.map((command) => ({
+          command,
+          index: index++,
+          text: group.short && command.action ? command.action : command.label,
+          icon: PALETTE_ICONS[command.kind],
+        })),
+      }),
+    );
   });
 
   private readonly entries = computed(() => this.shownGroups().flatMap((shown) => shown.entries));

@@ -13,10 +13,21 @@ import {
 } from './palette-commands';
 
 function workspace(id: string, projects: Project[]): Workspace {
-  return { id, name: id.toUpperCase(), rootPath: `/w/${id}`, projects, createdAt: '', icon: { kind: 'lucide', name: 'box' } };
+  return {
+    id,
+    name: id.toUpperCase(),
+    rootPath: `/w/${id}`,
+    projects,
+    createdAt: '',
+    icon: { kind: 'lucide', name: 'box' },
+  };
 }
 
-function context(active: string | null, running: string[] = [], ports: Record<string, number> = {}): PaletteContext {
+function context(
+  active: string | null,
+  running: string[] = [],
+  ports: Record<string, number> = {},
+): PaletteContext {
   return {
     activeWorkspaceId: active,
     running: (id) => running.includes(id),
@@ -27,7 +38,14 @@ function context(active: string | null, running: string[] = [], ports: Record<st
 const docs = project({ id: 'x' }).docs;
 const api = project({
   id: 'api',
-  docs: { ...docs, readme: true, changelog: true, openapi_file: 'o.yaml', storybook: true, swagger_path: '/s' },
+  docs: {
+    ...docs,
+    readme: true,
+    changelog: true,
+    openapi_file: 'o.yaml',
+    storybook: true,
+    swagger_path: '/s',
+  },
 });
 const web = project({ id: 'web' });
 const labsApp = project({ id: 'labs-app' });
@@ -35,7 +53,11 @@ const labsApp = project({ id: 'labs-app' });
 const ids = (commands: readonly PaletteCommand[]) => commands.map((c) => c.id);
 
 describe('buildPaletteCommands', () => {
-  const list = [workspace('other', [labsApp]), workspace('main', [api, web]), workspace('empty', [])];
+  const list = [
+    workspace('other', [labsApp]),
+    workspace('main', [api, web]),
+    workspace('empty', []),
+  ];
 
   it('lists a stopped project, then workspaces, then the general commands', () => {
     expect(ids(buildPaletteCommands(list, context('main')))).toEqual([
@@ -65,7 +87,10 @@ describe('buildPaletteCommands', () => {
   });
 
   it('offers stop, restart, Swagger and the port only while a project runs with its own lease', () => {
-    const commands = buildPaletteCommands(list, context('main', ['api', 'web::1'], { api: 8080, 'web::1': 9000 }));
+    const commands = buildPaletteCommands(
+      list,
+      context('main', ['api', 'web::1'], { api: 8080, 'web::1': 9000 }),
+    );
     const of = (id: string) => ids(commands.filter((c) => c.project?.id === id));
     expect(of('api')).toEqual([
       'stop:api',
@@ -81,7 +106,12 @@ describe('buildPaletteCommands', () => {
       'editor:api',
     ]);
     const copy = commands.find((c) => c.id === 'copy-port:api')!;
-    expect(copy).toMatchObject({ label: 'Copy port of api', action: 'Copy port', hint: 'Port 8080', port: 8080 });
+    expect(copy).toMatchObject({
+      label: 'Copy port of api',
+      action: 'Copy port',
+      hint: 'Port 8080',
+      port: 8080,
+    });
     expect(commands.find((c) => c.id === 'doc:swagger:api')).toMatchObject({
       label: 'Open Swagger of api',
       action: 'Open Swagger',
@@ -93,7 +123,9 @@ describe('buildPaletteCommands', () => {
 
   it('labels the workspace commands with the workspace name', () => {
     const commands = buildPaletteCommands(list, context('main'));
-    expect(commands.find((c) => c.id === 'workspace:other')?.label).toBe('Switch to workspace OTHER');
+    expect(commands.find((c) => c.id === 'workspace:other')?.label).toBe(
+      'Switch to workspace OTHER',
+    );
     expect(commands.find((c) => c.id === 'branches:main')?.label).toBe('Switch branches in MAIN');
     expect(commands.find((c) => c.id === 'editor:web')?.label).toBe('Open web in editor');
   });
@@ -114,11 +146,13 @@ describe('scoreLabel and ranking', () => {
     expect(words.length === 0 ? 0 : scoreLabel(label, words)).toBe(score);
   });
 
-  const commands: PaletteCommand[] = ['Open ports', 'Open settings', 'Start web', 'Stop web'].map((label, i) => ({
-    id: `c${i}`,
-    kind: 'ports',
-    label,
-  }));
+  const commands: PaletteCommand[] = ['Open ports', 'Open settings', 'Start web', 'Stop web'].map(
+    (label, i) => ({
+      id: `c${i}`,
+      kind: 'ports',
+      label,
+    }),
+  );
 
   it('orders by score, then history, then the full list', () => {
     expect(ids(rankPaletteCommands(commands, 'open', []))).toEqual(['c0', 'c1']);
@@ -128,13 +162,20 @@ describe('scoreLabel and ranking', () => {
   });
 
   it('keeps at most 50', () => {
-    const many = Array.from({ length: 60 }, (_, i): PaletteCommand => ({ id: `m${i}`, kind: 'ports', label: `Open ${i}` }));
+    const many = Array.from({ length: 60 }, (_, i): PaletteCommand => ({
+      id: `m${i}`,
+      kind: 'ports',
+      label: `Open ${i}`,
+    }));
     expect(rankPaletteCommands(many, 'open', [])).toHaveLength(50);
   });
 });
 
 describe('groupPaletteCommands', () => {
-  const list = [workspace('main', [api, web]), workspace('other', [labsApp, project({ id: 'idle' })])];
+  const list = [
+    workspace('main', [api, web]),
+    workspace('other', [labsApp, project({ id: 'idle' })]),
+  ];
 
   it('with a blank query hides stopped projects of other workspaces and puts running groups first', () => {
     const ctx = context('main', ['web', 'labs-app']);
@@ -146,7 +187,12 @@ describe('groupPaletteCommands', () => {
       ['workspaces', 'Workspaces', null, false, false],
       ['general', 'General', null, false, false],
     ]);
-    expect(ids(groups[4].commands)).toEqual(['branches:main', 'branches:other', 'ports', 'settings']);
+    expect(ids(groups[4].commands)).toEqual([
+      'branches:main',
+      'branches:other',
+      'ports',
+      'settings',
+    ]);
   });
 
   it('puts existing history commands in Recent, most recent first, and keeps them in their groups', () => {

@@ -83,22 +83,57 @@ function docKinds(project: Project, running: boolean): DocKind[] {
   return kinds;
 }
 
-function projectCommands(workspace: Workspace, project: Project, context: PaletteContext): PaletteCommand[] {
+function projectCommands(
+  workspace: Workspace,
+  project: Project,
+  context: PaletteContext,
+): PaletteCommand[] {
   const { id, name } = project;
   const running = context.running(id);
   const port = running ? context.port(id) : null;
   const own = { workspace, project };
   const commands: PaletteCommand[] = [];
   if (running) {
-    commands.push({ id: `stop:${id}`, kind: 'stop', label: `Stop ${name}`, action: 'Stop', ...own });
-    commands.push({ id: `restart:${id}`, kind: 'restart', label: `Restart ${name}`, action: 'Restart', ...own });
+    commands.push({
+      id: `stop:${id}`,
+      kind: 'stop',
+      label: `Stop ${name}`,
+      action: 'Stop',
+      ...own,
+    });
+    commands.push({
+      id: `restart:${id}`,
+      kind: 'restart',
+      label: `Restart ${name}`,
+      action: 'Restart',
+      ...own,
+    });
   } else {
-    commands.push({ id: `start:${id}`, kind: 'start', label: `Start ${name}`, action: 'Start', ...own });
+    commands.push({
+      id: `start:${id}`,
+      kind: 'start',
+      label: `Start ${name}`,
+      action: 'Start',
+      ...own,
+    });
   }
-  commands.push({ id: `terminal:${id}`, kind: 'terminal', label: `Open terminal of ${name}`, action: 'Open terminal', ...own });
+  commands.push({
+    id: `terminal:${id}`,
+    kind: 'terminal',
+    label: `Open terminal of ${name}`,
+    action: 'Open terminal',
+    ...own,
+  });
   for (const doc of docKinds(project, running)) {
     const label = DOC_LABELS[doc];
-    commands.push({ id: `doc:${doc}:${id}`, kind: 'doc', label: `Open ${label} of ${name}`, action: `Open ${label}`, doc, ...own });
+    commands.push({
+      id: `doc:${doc}:${id}`,
+      kind: 'doc',
+      label: `Open ${label} of ${name}`,
+      action: `Open ${label}`,
+      doc,
+      ...own,
+    });
   }
   commands.push({
     id: `environment:${id}`,
@@ -118,24 +153,44 @@ function projectCommands(workspace: Workspace, project: Project, context: Palett
       ...own,
     });
   }
-  commands.push({ id: `editor:${id}`, kind: 'editor', label: `Open ${name} in editor`, action: 'Open in editor', ...own });
+  commands.push({
+    id: `editor:${id}`,
+    kind: 'editor',
+    label: `Open ${name} in editor`,
+    action: 'Open in editor',
+    ...own,
+  });
   return commands;
 }
 
 /** Every command: the active workspace's first, then the others', then the general ones. */
-export function buildPaletteCommands(workspaces: readonly Workspace[], context: PaletteContext): PaletteCommand[] {
+export function buildPaletteCommands(
+  workspaces: readonly Workspace[],
+  context: PaletteContext,
+): PaletteCommand[] {
   const active = workspaces.filter((w) => w.id === context.activeWorkspaceId);
   const ordered = [...active, ...workspaces.filter((w) => w.id !== context.activeWorkspaceId)];
   const commands: PaletteCommand[] = [];
   for (const workspace of ordered) {
-    for (const project of workspace.projects) commands.push(...projectCommands(workspace, project, context));
+    for (const project of workspace.projects)
+      commands.push(...projectCommands(workspace, project, context));
   }
   for (const workspace of ordered) {
     if (workspace.id !== context.activeWorkspaceId) {
-      commands.push({ id: `workspace:${workspace.id}`, kind: 'workspace', label: `Switch to workspace ${workspace.name}`, workspace });
+      commands.push({
+        id: `workspace:${workspace.id}`,
+        kind: 'workspace',
+        label: `Switch to workspace ${workspace.name}`,
+        workspace,
+      });
     }
     if (workspace.projects.length > 0) {
-      commands.push({ id: `branches:${workspace.id}`, kind: 'branches', label: `Switch branches in ${workspace.name}`, workspace });
+      commands.push({
+        id: `branches:${workspace.id}`,
+        kind: 'branches',
+        label: `Switch branches in ${workspace.name}`,
+        workspace,
+      });
     }
   }
   commands.push({ id: 'ports', kind: 'ports', label: 'Open ports' });
@@ -190,7 +245,9 @@ export function rankPaletteCommands(
     .filter((entry) => entry.score > 0)
     .sort(
       (a, b) =>
-        b.score - a.score || historyPlace(a.command.id) - historyPlace(b.command.id) || a.place - b.place,
+        b.score - a.score ||
+        historyPlace(a.command.id) - historyPlace(b.command.id) ||
+        a.place - b.place,
     )
     .slice(0, QUERY_LIMIT)
     .map((entry) => entry.command);
@@ -215,7 +272,10 @@ export function groupPaletteCommands(
   const blank = query.trim() === '';
   const taken = blank
     ? commands.filter(
-        (c) => !c.project || c.workspace?.id === context.activeWorkspaceId || context.running(c.project.id),
+        (c) =>
+          !c.project ||
+          c.workspace?.id === context.activeWorkspaceId ||
+          context.running(c.project.id),
       )
     : rankPaletteCommands(commands, query, history);
   const groups = new Map<string, PaletteGroup>();
@@ -227,12 +287,21 @@ export function groupPaletteCommands(
         ? {
             id: key,
             label: command.project.name,
-            hint: command.workspace && command.workspace.id !== context.activeWorkspaceId ? command.workspace.name : undefined,
+            hint:
+              command.workspace && command.workspace.id !== context.activeWorkspaceId
+                ? command.workspace.name
+                : undefined,
             running: context.running(command.project.id),
             short: true,
             commands: [],
           }
-        : { id: key, label: key === 'workspaces' ? 'Workspaces' : 'General', running: false, short: false, commands: [] };
+        : {
+            id: key,
+            label: key === 'workspaces' ? 'Workspaces' : 'General',
+            running: false,
+            short: false,
+            commands: [],
+          };
       groups.set(key, group);
     }
     group.commands.push(command);
@@ -243,7 +312,8 @@ export function groupPaletteCommands(
   list.sort((a, b) => groupRank(a) - groupRank(b));
   const byId = new Map(commands.map((c) => [c.id, c]));
   const recent = history.map((id) => byId.get(id)).filter((c): c is PaletteCommand => !!c);
-  if (recent.length > 0) list.unshift({ id: 'recent', label: 'Recent', running: false, short: false, commands: recent });
+  if (recent.length > 0)
+    list.unshift({ id: 'recent', label: 'Recent', running: false, short: false, commands: recent });
   return list;
 }
 

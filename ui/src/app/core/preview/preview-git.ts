@@ -23,7 +23,12 @@ const SHARED_ROOTS: Record<string, string> = {
 };
 
 function folderName(path: string): string {
-  return path.split('/').filter((piece) => piece !== '').pop() ?? '';
+  return (
+    path
+      .split('/')
+      .filter((piece) => piece !== '')
+      .pop() ?? ''
+  );
 }
 
 function sorted(names: Iterable<string>): string[] {
@@ -60,7 +65,12 @@ export class PreviewGit {
       ['plan_branch_switch', (args) => this.plan(String(args['path']), String(args['branch']))],
       [
         'switch_branch',
-        (args) => this.switchBranch(String(args['path']), String(args['branch']), (args['base'] as string | null) ?? null),
+        (args) =>
+          this.switchBranch(
+            String(args['path']),
+            String(args['branch']),
+            (args['base'] as string | null) ?? null,
+          ),
       ],
     ];
   }
@@ -69,7 +79,15 @@ export class PreviewGit {
     const name = folderName(path);
     let repository = this.repositories.get(name);
     if (!repository) {
-      repository = { root: path, current: 'main', local: ['main'], remote: ['main'], dirty: false, ahead: 0, behind: 0 };
+      repository = {
+        root: path,
+        current: 'main',
+        local: ['main'],
+        remote: ['main'],
+        dirty: false,
+        ahead: 0,
+        behind: 0,
+      };
       this.repositories.set(name, repository);
     }
     return repository;
@@ -77,7 +95,12 @@ export class PreviewGit {
 
   private list(path: string): BranchList {
     const repo = this.repository(path);
-    return { local: [...repo.local], remote: [...repo.remote], current: repo.current, root: repo.root };
+    return {
+      local: [...repo.local],
+      remote: [...repo.remote],
+      current: repo.current,
+      root: repo.root,
+    };
   }
 
   private planFor(repo: SampleRepository, branch: string): BranchPlan {
@@ -90,14 +113,20 @@ export class PreviewGit {
         diverged: repo.behind > 0 && repo.ahead > 0,
       };
     }
-    if (repo.local.includes(branch)) return { kind: 'checkout_local', fast_forward: false, diverged: false };
+    if (repo.local.includes(branch))
+      return { kind: 'checkout_local', fast_forward: false, diverged: false };
     if (repo.remote.includes(branch)) return { kind: 'track_remote' };
     return { kind: 'needs_base' };
   }
 
   private plan(path: string, branch: string): SwitchPlan {
     const repo = this.repository(path);
-    return { plan: this.planFor(repo, branch), fetch_error: null, current_branch: repo.current, repo_root: repo.root };
+    return {
+      plan: this.planFor(repo, branch),
+      fetch_error: null,
+      current_branch: repo.current,
+      repo_root: repo.root,
+    };
   }
 
   private switchBranch(path: string, branch: string, base: string | null): SwitchReport {
@@ -122,8 +151,10 @@ export class PreviewGit {
         this.checkOut(repo, branch);
         return { kind: 'created', branch, tracked: true };
       case 'needs_base':
-        if (base === null || base.trim() === '') return { kind: 'failed', message: 'Choose a base branch' };
-        if (!repo.remote.includes(base)) return { kind: 'failed', message: `origin/${base} does not exist` };
+        if (base === null || base.trim() === '')
+          return { kind: 'failed', message: 'Choose a base branch' };
+        if (!repo.remote.includes(base))
+          return { kind: 'failed', message: `origin/${base} does not exist` };
         this.checkOut(repo, branch);
         return { kind: 'created', branch, tracked: false };
     }
