@@ -108,6 +108,8 @@ test.describe('branch switch in the preview', () => {
     await shared.selectOption('main');
     await expect(planRow(page, `${root}/platform`)).toContainText('Will create from main');
     await expect(box.getByRole('button', { name: 'Switch 3 projects' })).toBeEnabled();
+    // Escape works after a click on plain text inside the dialog too.
+    await box.getByText('Check out one branch across').click();
     await page.keyboard.press('Escape');
     await expect(box).toBeHidden();
 
@@ -150,6 +152,11 @@ test.describe('command palette in the preview', () => {
     await expect(search(page)).toHaveAttribute('aria-activedescendant', last!);
     await page.keyboard.press('ArrowDown');
     await expect(search(page)).toHaveAttribute('aria-activedescendant', 'palette-option-0');
+    // The keys keep working after a click on a heading.
+    await groups.first().click();
+    await page.keyboard.press('ArrowDown');
+    await expect(search(page)).toHaveAttribute('aria-activedescendant', 'palette-option-1');
+    await search(page).focus();
 
     await page.keyboard.type('zzzz');
     await expect(palette(page).getByText('No matching actions')).toBeVisible();

@@ -47,6 +47,7 @@ import { BranchList } from './git.adapter';
         role="dialog"
         aria-modal="true"
         aria-labelledby="branch-title"
+        tabindex="-1"
         (click)="$event.stopPropagation()"
         (keydown.escape)="close()"
       >

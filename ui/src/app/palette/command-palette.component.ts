@@ -45,7 +45,9 @@ interface ShownGroup {
         role="dialog"
         aria-modal="true"
         aria-label="Command palette"
+        tabindex="-1"
         (click)="$event.stopPropagation()"
+        (keydown)="onKey($event)"
       >
         <div class="palette-search">
           <app-icon name="search" />
@@ -65,7 +67,6 @@ interface ShownGroup {
             "
             [value]="query()"
             (input)="type($any($event.target).value)"
-            (keydown)="onKey($event)"
           />
         </div>
         @if (error(); as message) {
