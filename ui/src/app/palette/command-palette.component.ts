@@ -99,7 +99,7 @@ interface ShownGroup {
                   [id]="'palette-option-' + entry.index"
                   [class.active]="entry.index === activeIndex()"
                   [attr.aria-selected]="entry.index === activeIndex()"
-                  (mousemove)="activeIndex.set(entry.index)"
+                  (mousemove)="chosenIndex.set(entry.index)"
                   (click)="choose(entry.command)"
                 >
                   <app-icon [name]="entry.icon" [size]="15" />
@@ -131,7 +131,7 @@ export class CommandPaletteComponent implements AfterViewInit {
   private readonly searchField = viewChild.required<ElementRef<HTMLInputElement>>('searchField');
   private readonly list = viewChild.required<ElementRef<HTMLElement>>('list');
   protected readonly query = signal('');
-  protected readonly activeIndex = signal(0);
+  protected readonly chosenIndex = signal(0);
   private readonly history = signal(readPaletteHistory());
 
   protected readonly shownGroups = computed<ShownGroup[]>(() => {
@@ -151,6 +151,10 @@ export class CommandPaletteComponent implements AfterViewInit {
 
   private readonly entries = computed(() => this.shownGroups().flatMap((shown) => shown.entries));
   protected readonly entryCount = computed(() => this.entries().length);
+  /** The list can shrink under the user (a project stops): the active entry stays within it. */
+  protected readonly activeIndex = computed(() =>
+    Math.min(this.chosenIndex(), Math.max(this.entryCount() - 1, 0)),
+  );
 
   constructor() {
     afterRenderEffect(() => {
@@ -167,7 +171,7 @@ export class CommandPaletteComponent implements AfterViewInit {
 
   protected type(text: string): void {
     this.query.set(text);
-    this.activeIndex.set(0);
+    this.chosenIndex.set(0);
   }
 
   protected onKey(event: KeyboardEvent): void {
@@ -175,11 +179,11 @@ export class CommandPaletteComponent implements AfterViewInit {
     switch (event.key) {
       case 'ArrowDown':
         event.preventDefault();
-        if (count > 0) this.activeIndex.set((this.activeIndex() + 1) % count);
+        if (count > 0) this.chosenIndex.set((this.activeIndex() + 1) % count);
         break;
       case 'ArrowUp':
         event.preventDefault();
-        if (count > 0) this.activeIndex.set((this.activeIndex() - 1 + count) % count);
+        if (count > 0) this.chosenIndex.set((this.activeIndex() - 1 + count) % count);
         break;
       case 'Enter': {
         event.preventDefault();
