@@ -218,4 +218,19 @@ test.describe('command palette in the preview', () => {
     await page.keyboard.press('Enter');
     await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe('4200');
   });
+
+  test('opens a document and the environment dialog of a project', async ({ page }) => {
+    await page.goto('/');
+    await openPalette(page);
+    await page.keyboard.type('changelog admin');
+    await page.keyboard.press('Enter');
+    const panel = page.locator('app-doc-panel');
+    await expect(panel.getByRole('tab', { name: 'Changelog' })).toHaveClass(/active/);
+
+    await page.getByRole('button', { name: 'Search projects and actions' }).click();
+    await expect(search(page)).toBeFocused();
+    await page.keyboard.type('environment mobile');
+    await page.keyboard.press('Enter');
+    await expect(dialog(page, 'Environment').getByText('mobile', { exact: true })).toBeVisible();
+  });
 });

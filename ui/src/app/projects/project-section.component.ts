@@ -1,6 +1,9 @@
-import { ChangeDetectionStrategy, Component, ElementRef, computed, effect, inject, input, signal, viewChild } from '@angular/core';
+import { ChangeDetectionStrategy, Component, ElementRef, computed, effect, inject, input, output, signal, viewChild } from '@angular/core';
 import { BranchSwitchDialogComponent } from '../branches/branch-switch-dialog.component';
 import { IconComponent } from '../core/icons/icon.component';
+import { DocPanelComponent } from '../docs/doc-panel.component';
+import { DocTab } from '../docs/doc-rules';
+import { DocSession } from '../docs/doc-session';
 import { PtyService } from '../runs/pty.service';
 import { projectKindIconWord } from '../workspaces/project-kinds';
 import { WorkspaceService } from '../workspaces/workspace.service';
@@ -12,7 +15,8 @@ type StatusTab = 'all' | 'running' | 'stopped';
 /** The active workspace's projects with the workspace tools: rescan, add, filter. */
 @Component({
   selector: 'app-project-section',
-  imports: [IconComponent, ProjectFolderDialogComponent, BranchSwitchDialogComponent],
+  imports: [IconComponent, ProjectFolderDialogComponent, DocPanelComponent, BranchSwitchDialogComponent],
+  providers: [DocSession],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <section class="project-section">
@@ -40,7 +44,7 @@ type StatusTab = 'all' | 'running' | 'stopped';
             <app-icon name="search" [size]="14" />
             <input #filterField type="search" placeholder="Filter" aria-label="Filter projects"
               aria-keyshortcuts="Control+F Meta+F" spellcheck="false" autocomplete="off"
-              [value]="filter()" (input)="filter.set($any($event.target).value)" />
+              [value]="filter()" (input)="typeFilter($any($event.target).value)" />
           </label>
           <div class="tabs" role="tablist" aria-label="Project status">
             @for (t of tabs; track t.value) {
@@ -51,7 +55,9 @@ type StatusTab = 'all' | 'running' | 'stopped';
         </div>
       </div>
       <div class="section-body">
-        @if (workspace().projects.length === 0) {
+        @if (docs.viewing()) {
+          <app-doc-panel />
+        } @else if (workspace().projects.length === 0) {
           <div class="empty-state">
             <h3>No projects yet</h3>
             <p>Add a project folder from any directory.</p>
@@ -65,7 +71,7 @@ type StatusTab = 'all' | 'running' | 'stopped';
         } @else {
           <table class="project-table">
             <thead>
-              <tr><th>Project</th><th>Stack</th><th>Status</th><th>Commands</th><th>Branch</th></tr>
+              <tr><th>Project</th><th>Stack</th><th>Status</th><th>Commands</th><th>Branch</th><th class="actions-col"></th></tr>
             </thead>
             <tbody>
               @for (project of filtered(); track project.id) {
@@ -89,6 +95,26 @@ type StatusTab = 'all' | 'running' | 'stopped';
                   </td>
                   <td class="project-command"><code>{{ project.default_command }}</code></td>
                   <td class="project-branch"><app-icon name="git-branch" [size]="13" /> {{ project.git_branch || '-' }}</td>
+                  <td class="row-actions">
+                    @if (docs.tabs(project).length > 0) {
+                      <button type="button" class="icon-btn icon-btn-small" title="Docs" [attr.aria-label]="'Open docs for ' + project.name"
+                        (click)="docs.open(project, docs.tabs(project)[0])"><app-icon name="book-open" [size]="14" /></button>
+                    }
+                    @if (project.docs.storybook) {
+                      <button type="button" class="icon-btn icon-btn-small" title="Storybook"
+                        [attr.aria-label]="'Open Storybook for ' + project.name" (click)="docs.storybook(project)">
+                        <app-icon name="swatch-book" [size]="14" /></button>
+                    }
+                    @if (project.docs.swagger_path) {
+                      <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!pty.isProjectRunning(project.id)"
+                        [title]="pty.isProjectRunning(project.id) ? 'Swagger' : 'Start the project to open Swagger'"
+                        [attr.aria-label]="'Open Swagger for ' + project.name" (click)="openSwagger(project)">
+                        <app-icon name="braces" [size]="14" /></button>
+                    }
+                    <button type="button" class="icon-btn icon-btn-small" title="Environment"
+                      [attr.aria-label]="'Environment for ' + project.name" (click)="environment.emit(project)">
+                      <app-icon name="variable" [size]="14" /></button>
+                  </td>
                 </tr>
               }
             </tbody>
@@ -109,8 +135,10 @@ type StatusTab = 'all' | 'running' | 'stopped';
 })
 export class ProjectSectionComponent {
   readonly workspace = input.required<Workspace>();
+  readonly environment = output<Project>();
 
   protected readonly pty = inject(PtyService);
+  protected readonly docs = inject(DocSession);
   private readonly workspaces = inject(WorkspaceService);
   private readonly filterField = viewChild.required<ElementRef<HTMLInputElement>>('filterField');
 
@@ -149,6 +177,13 @@ export class ProjectSectionComponent {
         this.rescanMessage.set(null);
       }
     });
+    // A document whose project left every workspace is closed.
+    effect(() => {
+      const open = this.docs.document();
+      if (open && !this.workspaces.workspaces().some((w) => w.projects.some((p) => p.id === open.project.id))) {
+        this.docs.close();
+      }
+    });
   }
 
   protected iconWord(project: Project): string | null {
@@ -158,11 +193,28 @@ export class ProjectSectionComponent {
   reset(): void {
     this.tab.set('all');
     this.filter.set('');
+    this.docs.close();
     this.rescanMessage.set(null);
   }
 
   openSwitch(): void {
     this.switching.set(true);
+  }
+
+  /** A document, Storybook or Swagger of a project, as the command palette asks for it. */
+  openDoc(project: Project, kind: DocTab | 'storybook' | 'swagger'): void {
+    if (kind === 'storybook') void this.docs.storybook(project);
+    else if (kind === 'swagger') void this.docs.swagger(project);
+    else void this.docs.open(project, kind);
+  }
+
+  protected typeFilter(text: string): void {
+    this.filter.set(text);
+    if (text !== '') this.docs.close();
+  }
+
+  protected openSwagger(project: Project): void {
+    if (this.pty.isProjectRunning(project.id)) void this.docs.swagger(project);
   }
 
   focusFilter(): void {

@@ -2,11 +2,12 @@ import { ChangeDetectionStrategy, Component, ErrorHandler, OnInit, computed, inj
 import { EditorLauncher } from '../core/editor/open-in-editor';
 import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { IconComponent } from '../core/icons/icon.component';
+import { EnvironmentDialogComponent } from '../environment/environment-dialog.component';
 import { NoticeService } from '../core/notices/notice.service';
 import { EditorService } from '../core/settings/editor.service';
 import { ThemeService } from '../core/settings/theme.service';
 import { CommandPaletteComponent } from '../palette/command-palette.component';
-import { PaletteCommand, PaletteContext, PaletteKind, buildPaletteCommands } from '../palette/palette-commands';
+import { PaletteCommand, PaletteContext, buildPaletteCommands } from '../palette/palette-commands';
 import { ProjectSectionComponent } from '../projects/project-section.component';
 import { PortBookService } from '../runs/port-book.service';
 import { PtyService } from '../runs/pty.service';
@@ -26,9 +27,6 @@ const PREVIEW_RUNNING: readonly [id: string, port: number][] = [
   ['billing-api', 3000],
 ];
 
-/** Palette kinds whose target is not part of the window yet. */
-const UNOFFERED_PALETTE_KINDS: ReadonlySet<PaletteKind> = new Set(['doc']);
-
 function modifierOnly(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey;
 }
@@ -44,6 +42,7 @@ function modifierOnly(event: KeyboardEvent): boolean {
     WelcomeComponent,
     ScanSummaryComponent,
     ProjectSectionComponent,
+    EnvironmentDialogComponent,
     CommandPaletteComponent,
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -65,7 +64,7 @@ function modifierOnly(event: KeyboardEvent): boolean {
         <div class="shell-content">
           <app-workspace-row (selected)="onWorkspaceSelected()" (edit)="editing.set($event)" />
           @if (activeWorkspace(); as workspace) {
-            <app-project-section [workspace]="workspace" />
+            <app-project-section [workspace]="workspace" (environment)="envProject.set($event)" />
           } @else if (loaded()) {
             <app-welcome (importFolder)="importFolder()" (importCodeWorkspace)="importCodeWorkspace()"
               (createWorkspace)="createWorkspace()" />
@@ -73,6 +72,9 @@ function modifierOnly(event: KeyboardEvent): boolean {
         </div>
       </div>
     </div>
+    @if (envProject(); as project) {
+      <app-environment-dialog [project]="project" (closed)="envProject.set(null)" />
+    }
     @if (creatingWorkspace()) {
       <app-workspace-editor [workspace]="null" (closed)="creatingWorkspace.set(false)" />
     }
@@ -122,9 +124,7 @@ export class ShellComponent implements OnInit {
   }));
 
   readonly paletteCommands = computed(() =>
-    buildPaletteCommands(this.workspaces.workspaces(), this.paletteContext()).filter(
-      (command) => !UNOFFERED_PALETTE_KINDS.has(command.kind),
-    ),
+    buildPaletteCommands(this.workspaces.workspaces(), this.paletteContext()),
   );
 
   protected readonly workspaceHasTerminals = computed(() => {
@@ -257,6 +257,8 @@ export class ShellComponent implements OnInit {
         this.settingsOpen.set(true);
         break;
       case 'doc':
+        if (project && command.doc) this.section()?.openDoc(project, command.doc);
+        break;
       case 'workspace':
       case 'editor':
         break;

@@ -1,5 +1,7 @@
 import { HostBridge } from '../host/host-bridge';
 import { SystemInfo } from '../system/system-info';
+import { PREVIEW_DOC_HANDLERS } from './preview-docs';
+import { PreviewEnvironment } from './preview-environment';
 import { PreviewGit } from './preview-git';
 import {
   SAMPLE_CODE_WORKSPACE,
@@ -19,6 +21,7 @@ type Handler = (args: Args) => unknown;
  */
 export class PreviewHostBridge extends HostBridge {
   private readonly stores = new Map<string, Map<string, unknown>>();
+  private readonly environment = new PreviewEnvironment();
 
   protected readonly handlers = new Map<string, Handler>([
     ['system_info', () => previewSystemInfo()],
@@ -39,6 +42,8 @@ export class PreviewHostBridge extends HostBridge {
     ['plugin:store|get', (args) => this.store(args).get(String(args['key'])) ?? null],
     ['plugin:store|set', (args) => (this.store(args).set(String(args['key']), args['value']), null)],
     ['plugin:store|save', () => null],
+    ...this.environment.handlers,
+    ...PREVIEW_DOC_HANDLERS,
     [
       'plugin:opener|open_url',
       (args) => {

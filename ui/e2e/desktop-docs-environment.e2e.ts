@@ -1,0 +1,93 @@
+import { hostCalls, installHost } from './desktop-host';
+import { project as testProject } from '../src/testing/projects';
+import { Project } from '../src/app/workspaces/workspace.model';
+import { expect, test } from './fixtures';
+
+const hostile = '<img src=x onerror="window.__injected=1">';
+
+function app(): Project {
+  const base = testProject({ id: 'app', path: '/srv/work/app', git_branch: null });
+  return { ...base, docs: { ...base.docs, readme: true, changelog: true } };
+}
+
+const storedList = {
+  workspaces_list: [
+    {
+      id: '6d3c0f4e-0000-4000-8000-000000000002',
+      name: 'Work',
+      rootPath: '/srv/work',
+      projects: [app()],
+      createdAt: '2025-01-01T00:00:00.000Z',
+      icon: { kind: 'lucide', name: 'box' },
+    },
+  ],
+};
+
+test.describe('documents and environment files with a scripted host', () => {
+  test('a hostile README is sanitised, its links go to the opener, a failed read shows a fixed text', async ({
+    page,
+    problems,
+  }) => {
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: {
+        read_project_git: { err: 'no repository' },
+        read_project_doc: [
+          {
+            ok: `# Hello\n\n<script>window.__injected = 2</script>\n\n${hostile}\n\n<style>body { display: none }</style>\n\n[site](https://example.com/)`,
+          },
+          { err: 'No changelog for /srv/work/app' },
+        ],
+        'plugin:opener|open_url': { ok: null },
+      },
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Open docs for app' }).click();
+    const panel = page.locator('app-doc-panel');
+    await expect(panel.getByRole('heading', { name: 'Hello' })).toBeVisible();
+    await expect(panel.locator('script, style')).toHaveCount(0);
+    await expect(panel.locator('img')).not.toHaveAttribute('onerror');
+    expect(await page.evaluate(() => (window as unknown as { __injected?: number }).__injected)).toBeUndefined();
+    await expect(page.locator('body')).toBeVisible();
+    await panel.getByRole('link', { name: 'site' }).click();
+    await expect.poll(async () => (await hostCalls(page, 'plugin:opener|open_url')).map((c) => c.args)).toEqual([
+      { url: 'https://example.com/' },
+    ]);
+    await panel.getByRole('tab', { name: 'Changelog' }).click();
+    await expect(panel.getByRole('alert')).toHaveText('Could not read the document');
+    expect((await hostCalls(page, 'read_project_doc')).map((c) => c.args)).toEqual([
+      { path: '/srv/work/app', kind: 'readme' },
+      { path: '/srv/work/app', kind: 'changelog' },
+    ]);
+    // The sanitiser parses the text in an inert document; the browser still
+    // reports the handler it refused there. Nothing ran (see __injected).
+    const refusedHandler = /inline event handler|script-src-attr blocked inline/;
+    expect(problems.list.filter((problem) => !refusedHandler.test(problem))).toEqual([]);
+  });
+
+  test('environment texts from files show as text; back-end refusals show fixed texts', async ({ page, problems }) => {
+    const file = { path: '.env', format: 'dotenv', label: hostile, variables: [{ key: 'A', value: hostile }] };
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: {
+        read_project_git: { err: 'no repository' },
+        list_project_env: { ok: [file] },
+        save_project_env: { err: 'Could not parse .env' },
+      },
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Environment for app' }).click();
+    const env = page.getByRole('dialog', { name: 'Environment' });
+    await expect(env.locator('.env-file-head strong')).toHaveText(hostile);
+    await expect(env.getByLabel('A value')).toHaveValue(hostile);
+    await expect(env.locator('img')).toHaveCount(0);
+    await env.getByLabel('A value').fill('changed');
+    await env.getByRole('button', { name: 'Save' }).click();
+    await expect(env.getByRole('alert')).toHaveText('Could not save the variable');
+    await expect(env.getByLabel('A value')).toHaveValue('changed');
+    expect((await hostCalls(page, 'save_project_env')).map((c) => c.args)).toEqual([
+      { path: '/srv/work/app', projectType: 'Node', file: '.env', key: 'A', value: 'changed' },
+    ]);
+    expect(problems.list).toEqual([]);
+  });
+});

@@ -1,0 +1,91 @@
+import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { DomSanitizer } from '@angular/platform-browser';
+import { IconComponent } from '../core/icons/icon.component';
+import { DocSession } from './doc-session';
+
+@Component({
+  selector: 'app-doc-panel',
+  imports: [IconComponent],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  template: `
+    <div class="doc-panel">
+      @if (session.browser(); as bar) {
+        <div class="doc-bar">
+          <strong class="doc-title">{{ bar.title }}</strong>
+          <button type="button" class="icon-btn icon-btn-small" aria-label="Close" (click)="session.close()">
+            <app-icon name="x" [size]="14" />
+          </button>
+        </div>
+        <p class="doc-status" role="status">{{ bar.status }}</p>
+      } @else if (session.document(); as open) {
+        <div class="doc-bar">
+          <strong class="doc-title">{{ open.project.name }}</strong>
+          <div class="tabs" role="tablist" aria-label="Documents">
+            @for (tab of session.tabs(open.project); track tab) {
+              <button type="button" role="tab" [class.active]="tab === open.tab" [attr.aria-selected]="tab === open.tab"
+                (click)="session.open(open.project, tab)">{{ session.label(tab) }}</button>
+            }
+          </div>
+          <button type="button" class="icon-btn icon-btn-small" aria-label="Close document" (click)="session.close()">
+            <app-icon name="x" [size]="14" />
+          </button>
+        </div>
+        @if (open.error !== null) {
+          <p class="doc-status form-error" role="alert">{{ open.error }}</p>
+        } @else if (trustedHtml(); as html) {
+          <article class="doc-body markdown-body" [innerHTML]="html" (click)="session.openLink($event)"></article>
+        } @else {
+          <p class="doc-status">Loading…</p>
+        }
+      }
+    </div>
+  `,
+  styles: `
+    .doc-panel {
+      display: flex;
+      flex-direction: column;
+      height: 100%;
+      min-height: 0;
+      margin: 0 16px 16px;
+      border: 1px solid var(--border);
+      border-radius: 12px;
+      overflow: hidden;
+    }
+    .doc-bar {
+      display: flex;
+      align-items: center;
+      gap: 12px;
+      padding: 8px 12px;
+      border-bottom: 1px solid var(--border);
+      background: var(--bg-sunken);
+    }
+    .doc-title {
+      flex: 1;
+      min-width: 0;
+      overflow: hidden;
+      text-overflow: ellipsis;
+      white-space: nowrap;
+    }
+    .doc-status {
+      padding: 16px;
+      color: var(--text-muted);
+    }
+    .doc-body {
+      flex: 1;
+      min-height: 0;
+      padding: 16px 24px;
+      overflow: auto;
+    }
+  `,
+})
+export class DocPanelComponent {
+  protected readonly session = inject(DocSession);
+  private readonly sanitizer = inject(DomSanitizer);
+
+  // The markup is sanitised by DOMPurify when it is rendered; Angular's own
+  // sanitiser would strip more than the document needs.
+  protected readonly trustedHtml = computed(() => {
+    const html = this.session.html();
+    return html === null ? null : this.sanitizer.bypassSecurityTrustHtml(html);
+  });
+}

@@ -1,0 +1,149 @@
+import { ErrorHandler } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+import { project } from '../../testing/projects';
+import { ScriptedHostBridge, deferred } from '../../testing/scripted-host-bridge';
+import { HostBridge } from '../core/host/host-bridge';
+import { PtyService } from '../runs/pty.service';
+import { Project } from '../workspaces/workspace.model';
+import { DocSession } from './doc-session';
+
+const admin = (): Project => {
+  const base = project({ id: 'admin', name: 'Admin' });
+  return { ...base, docs: { ...base.docs, readme: true, changelog: true } };
+};
+
+const storybookProject = (command: string | null): Project => {
+  const base = project({ id: 'web', name: 'Web' });
+  return { ...base, docs: { ...base.docs, storybook: true, storybook_command: command, storybook_port: null } };
+};
+
+function setup(script: ConstructorParameters<typeof ScriptedHostBridge>[0] = {}) {
+  const bridge = new ScriptedHostBridge(script);
+  const errors: unknown[] = [];
+  TestBed.configureTestingModule({
+    providers: [
+      DocSession,
+      { provide: HostBridge, useValue: bridge },
+      { provide: ErrorHandler, useValue: { handleError: (e: unknown) => errors.push(e) } },
+    ],
+  });
+  return { session: TestBed.inject(DocSession), bridge, errors, pty: TestBed.inject(PtyService) };
+}
+
+describe('DocSession documents', () => {
+  it('drops the late answer of a tab the user has left', async () => {
+    const readme = deferred<string>();
+    const { session, bridge } = setup({
+      read_project_doc: (args) => (args['kind'] === 'readme' ? readme.promise : '# Changes'),
+    });
+    const first = session.open(admin(), 'readme');
+    expect(session.html()).toBeNull();
+    await session.open(admin(), 'changelog');
+    expect(session.html()).toContain('<h1>Changes</h1>');
+    readme.resolve('# Readme');
+    await first;
+    expect(session.html()).toContain('Changes');
+    expect(session.document()?.tab).toBe('changelog');
+    expect(bridge.callsOf('read_project_doc')).toEqual([
+      { path: '/w/admin', kind: 'readme' },
+      { path: '/w/admin', kind: 'changelog' },
+    ]);
+  });
+
+  it('shows a fixed text for a failed read, and drops a late failure', async () => {
+    const late = deferred<string>();
+    let calls = 0;
+    const { session } = setup({
+      read_project_doc: () => (++calls === 1 ? late.promise : Promise.reject('No such file')),
+    });
+    const first = session.open(admin(), 'readme');
+    await session.open(admin(), 'changelog');
+    expect(session.document()?.error).toBe('Could not read the document');
+    await session.open(admin(), 'readme');
+    late.reject('late failure');
+    await first;
+    expect(session.document()).toMatchObject({ tab: 'readme', error: 'Could not read the document' });
+  });
+
+  it('hands links to the opener and leaves plain clicks alone', async () => {
+    const { session, bridge, errors } = setup({ 'plugin:opener|open_url': () => Promise.reject('no browser') });
+    const root = document.createElement('article');
+    root.innerHTML = '<p>text <a href="https://x.test/">x</a></p>';
+    const click = (target: Element) => {
+      const event = new MouseEvent('click', { cancelable: true });
+      Object.defineProperty(event, 'target', { value: target });
+      Object.defineProperty(event, 'currentTarget', { value: root });
+      session.openLink(event);
+      return event.defaultPrevented;
+    };
+    expect(click(root.querySelector('p')!)).toBe(false);
+    expect(click(root.querySelector('a')!)).toBe(true);
+    expect(bridge.callsOf('plugin:opener|open_url')).toEqual([{ url: 'https://x.test/' }]);
+    await vi.waitFor(() => expect(errors).toEqual(['no browser']));
+  });
+});
+
+describe('DocSession windows', () => {
+  it('starts Storybook, opens its window and closes the bar', async () => {
+    const { session, bridge } = setup({
+      open_storybook: () => 'http://127.0.0.1:6006',
+      open_doc_window: () => null,
+    });
+    session.open(admin(), 'readme');
+    const done = session.storybook(storybookProject('npm run storybook'));
+    expect(session.document()).toBeNull();
+    expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Starting Storybook…' });
+    await done;
+    expect(session.browser()).toBeNull();
+    expect(bridge.callsOf('open_storybook')).toEqual([
+      { projectId: 'web', path: '/w/web', command: 'npm run storybook', port: 6006 },
+    ]);
+    expect(bridge.callsOf('open_doc_window')).toEqual([
+      { projectId: 'web', title: 'Web Storybook', url: 'http://127.0.0.1:6006', kind: 'storybook' },
+    ]);
+  });
+
+  it('reports a Storybook that was not detected or did not start', async () => {
+    const { session, bridge } = setup({ open_storybook: () => Promise.reject('Storybook did not answer') });
+    await session.storybook(storybookProject(null));
+    expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Storybook was not detected' });
+    expect(bridge.callsOf('open_storybook')).toEqual([]);
+    await session.storybook(storybookProject('npm run storybook'));
+    expect(session.browser()?.status).toBe('Storybook did not start');
+  });
+
+  it('opens no window when the bar was closed meanwhile, but brings a failure back', async () => {
+    const address = deferred<string>();
+    const { session, bridge } = setup({ open_storybook: () => address.promise, open_doc_window: () => null });
+    const started = session.storybook(storybookProject('npm run storybook'));
+    session.close();
+    address.resolve('http://127.0.0.1:6006');
+    await started;
+    expect(bridge.callsOf('open_doc_window')).toEqual([]);
+    expect(session.browser()).toBeNull();
+
+    const failing = deferred<string>();
+    bridge.on('open_storybook', () => failing.promise);
+    const again = session.storybook(storybookProject('npm run storybook'));
+    session.close();
+    failing.reject('boom');
+    await again;
+    expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Storybook did not start' });
+  });
+
+  it('opens Swagger only for a running project that has it', async () => {
+    const { session, bridge, pty } = setup({ open_doc_window: () => Promise.reject('window refused') });
+    const base = project({ id: 'api', name: 'Api', project_type: 'SpringBoot' });
+    const api: Project = { ...base, docs: { ...base.docs, swagger_path: 'swagger-ui.html' } };
+    await session.swagger(base);
+    expect(session.browser()).toEqual({ title: 'Api API', status: 'Swagger was not detected' });
+    await session.swagger(api);
+    expect(session.browser()?.status).toBe('Start the project to open Swagger');
+    pty.seedRunning(['api']);
+    await session.swagger(api);
+    expect(session.browser()?.status).toBe('Could not open Swagger');
+    expect(bridge.callsOf('open_doc_window')).toEqual([
+      { projectId: 'api', title: 'Api API', url: 'http://127.0.0.1:8080/swagger-ui.html', kind: 'swagger' },
+    ]);
+  });
+});

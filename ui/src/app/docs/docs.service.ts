@@ -1,0 +1,51 @@
+import { Injectable, inject } from '@angular/core';
+import { HostBridge } from '../core/host/host-bridge';
+import { PtyService } from '../runs/pty.service';
+import { Project } from '../workspaces/workspace.model';
+import { DocTab, swaggerUrlFor } from './doc-rules';
+
+export type DocWindowKind = 'storybook' | 'swagger';
+
+/** A project's documents and documentation windows, through the back end. */
+@Injectable({ providedIn: 'root' })
+export class DocsService {
+  private readonly bridge = inject(HostBridge);
+  private readonly pty = inject(PtyService);
+
+  read(project: Project, kind: DocTab): Promise<string> {
+    return this.bridge.invoke<string>('read_project_doc', { path: project.path, kind });
+  }
+
+  swaggerUrl(project: Project): string | null {
+    return swaggerUrlFor(project, this.terminalLog(project.id));
+  }
+
+  /** Starts the project's Storybook unless it runs already; resolves to its address. */
+  async openStorybook(project: Project): Promise<string> {
+    const { storybook, storybook_command, storybook_port } = project.docs;
+    if (!storybook || !storybook_command) throw new Error('Storybook was not detected');
+    return this.bridge.invoke<string>('open_storybook', {
+      projectId: project.id,
+      path: project.path,
+      command: storybook_command,
+      port: storybook_port ?? 6006,
+    });
+  }
+
+  async openSwagger(project: Project): Promise<string> {
+    const url = this.swaggerUrl(project);
+    if (url === null) throw new Error('Swagger was not detected');
+    if (!this.pty.isProjectRunning(project.id)) throw new Error('Start the project to open Swagger');
+    return url;
+  }
+
+  async openInWindow(projectId: string, title: string, url: string, kind: DocWindowKind): Promise<void> {
+    await this.bridge.invoke('open_doc_window', { projectId, title, url, kind });
+  }
+
+  /** The terminal output kept under the project's own session id. */
+  private terminalLog(_projectId: string): string | null {
+    // The terminal logs join here with the runs.
+    return null;
+  }
+}
