@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, ElementRef, computed, effect, inject, input, output, signal, viewChild } from '@angular/core';
+import { BranchSwitchDialogComponent } from '../branches/branch-switch-dialog.component';
 import { IconComponent } from '../core/icons/icon.component';
 import { DocPanelComponent } from '../docs/doc-panel.component';
 import { DocTab } from '../docs/doc-rules';
@@ -15,7 +16,7 @@ type StatusTab = 'all' | 'running' | 'stopped';
 /** The active workspace's projects with the workspace tools: rescan, add, filter. */
 @Component({
   selector: 'app-project-section',
-  imports: [IconComponent, ProjectFolderDialogComponent, DocPanelComponent],
+  imports: [IconComponent, ProjectFolderDialogComponent, DocPanelComponent, BranchSwitchDialogComponent],
   providers: [DocSession],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
@@ -29,6 +30,9 @@ type StatusTab = 'all' | 'running' | 'stopped';
           }
         </div>
         <div class="section-tools">
+          <button type="button" class="btn" [disabled]="workspace().projects.length === 0" (click)="openSwitch()">
+            <app-icon name="git-branch" /> Switch branch
+          </button>
           @if (workspace().rootPath) {
             <button type="button" class="btn" title="Scan the workspace folder again" aria-label="Rescan folder"
               [disabled]="scanning()" (click)="rescan()">
@@ -139,6 +143,12 @@ type StatusTab = 'all' | 'running' | 'stopped';
     @if (adding()) {
       <app-project-folder-dialog [workspaceId]="workspace().id" (closed)="adding.set(false)" />
     }
+    @if (switching()) {
+      <!-- Made anew for each workspace shown, so it never mixes two workspaces' selections. -->
+      @for (shown of [workspace()]; track shown.id) {
+        <app-branch-switch-dialog [workspace]="shown" (closed)="switching.set(false)" />
+      }
+    }
   `,
 })
 export class ProjectSectionComponent {
@@ -158,6 +168,7 @@ export class ProjectSectionComponent {
   protected readonly tab = signal<StatusTab>('all');
   protected readonly filter = signal('');
   protected readonly adding = signal(false);
+  protected readonly switching = signal(false);
   protected readonly scanning = signal(false);
   protected readonly rescanMessage = signal<string | null>(null);
   protected readonly rescanError = signal(false);
@@ -229,6 +240,10 @@ export class ProjectSectionComponent {
     this.filter.set('');
     this.docs.close();
     this.rescanMessage.set(null);
+  }
+
+  openSwitch(): void {
+    this.switching.set(true);
   }
 
   /** A document, Storybook or Swagger of a project, as the command palette asks for it. */

@@ -1,10 +1,13 @@
 import { ChangeDetectionStrategy, Component, ErrorHandler, OnInit, computed, inject, signal, viewChild } from '@angular/core';
+import { EditorLauncher } from '../core/editor/open-in-editor';
 import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { IconComponent } from '../core/icons/icon.component';
 import { EnvironmentDialogComponent } from '../environment/environment-dialog.component';
 import { NoticeService } from '../core/notices/notice.service';
 import { EditorService } from '../core/settings/editor.service';
 import { ThemeService } from '../core/settings/theme.service';
+import { CommandPaletteComponent } from '../palette/command-palette.component';
+import { PaletteCommand, PaletteContext, buildPaletteCommands } from '../palette/palette-commands';
 import { ProjectSectionComponent } from '../projects/project-section.component';
 import { PortBookService } from '../runs/port-book.service';
 import { PtyService } from '../runs/pty.service';
@@ -42,6 +45,7 @@ function modifierOnly(event: KeyboardEvent): boolean {
     TerminalListComponent,
     PortsDialogComponent,
     EnvironmentDialogComponent,
+    CommandPaletteComponent,
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: { '(document:keydown)': 'onFindShortcut($event)' },
@@ -91,6 +95,10 @@ function modifierOnly(event: KeyboardEvent): boolean {
     @if (settingsOpen()) {
       <app-settings-dialog (closed)="settingsOpen.set(false)" />
     }
+    @if (paletteOpen()) {
+      <app-command-palette [commands]="paletteCommands()" [context]="paletteContext()" [error]="paletteError()"
+        (run)="onPaletteRun($event)" (closed)="closePalette()" />
+    }
   `,
 })
 export class ShellComponent implements OnInit {
@@ -100,6 +108,7 @@ export class ShellComponent implements OnInit {
   protected readonly editor = inject(EditorService);
   protected readonly theme = inject(ThemeService);
   protected readonly notices = inject(NoticeService);
+  private readonly launcher = inject(EditorLauncher);
   private readonly desktop = inject(DESKTOP_HOST);
   private readonly errors = inject(ErrorHandler);
   private readonly section = viewChild(ProjectSectionComponent);
@@ -116,6 +125,16 @@ export class ShellComponent implements OnInit {
   readonly paletteOpen = signal(false);
   readonly paletteError = signal<string | null>(null);
   private paletteFocus: HTMLElement | null = null;
+
+  readonly paletteContext = computed<PaletteContext>(() => ({
+    activeWorkspaceId: this.activeWorkspace()?.id ?? null,
+    running: (projectId) => this.pty.isProjectRunning(projectId),
+    port: (projectId) => this.ports.leaseFor(projectId)?.port ?? null,
+  }));
+
+  readonly paletteCommands = computed(() =>
+    buildPaletteCommands(this.workspaces.workspaces(), this.paletteContext()),
+  );
 
   protected readonly workspaceHasTerminals = computed(() => {
     const projects = this.activeWorkspace()?.projects ?? [];
@@ -193,6 +212,67 @@ export class ShellComponent implements OnInit {
     this.paletteError.set(null);
     this.paletteFocus?.focus();
     this.paletteFocus = null;
+  }
+
+  protected onPaletteRun(command: PaletteCommand): void {
+    this.runPaletteCommand(command).catch((reason: unknown) => this.errors.handleError(reason));
+  }
+
+  async runPaletteCommand(command: PaletteCommand): Promise<void> {
+    const project = command.project;
+    if (command.kind === 'editor' && project) {
+      try {
+        await this.launcher.openInEditor(project.path, this.editor.command());
+        this.closePalette();
+      } catch (reason) {
+        this.paletteError.set(typeof reason === 'string' ? reason : 'Could not open the editor');
+      }
+      return;
+    }
+    this.closePalette();
+    const target = command.workspace;
+    if (target && target.id !== this.activeWorkspace()?.id) {
+      this.workspaces.selectWorkspace(this.workspaces.workspaces().find((w) => w.id === target.id) ?? target);
+      this.section()?.reset();
+    }
+    switch (command.kind) {
+      case 'start':
+        if (project) await this.pty.startProject(project);
+        break;
+      case 'stop':
+        if (project) await this.pty.stopProject(project.id);
+        break;
+      case 'restart':
+        if (project) {
+          await this.pty.stopProject(project.id);
+          await this.pty.startProject(project);
+        }
+        break;
+      case 'terminal':
+        if (project) this.pty.openProjectShell(project);
+        break;
+      case 'environment':
+        if (project) this.envProject.set(project);
+        break;
+      case 'copy-port':
+        if (command.port !== undefined) await navigator.clipboard.writeText(String(command.port));
+        break;
+      case 'branches':
+        this.section()?.openSwitch();
+        break;
+      case 'ports':
+        await this.openPorts();
+        break;
+      case 'settings':
+        this.settingsOpen.set(true);
+        break;
+      case 'doc':
+        if (project && command.doc) this.section()?.openDoc(project, command.doc);
+        break;
+      case 'workspace':
+      case 'editor':
+        break;
+    }
   }
 
   async openPorts(): Promise<void> {

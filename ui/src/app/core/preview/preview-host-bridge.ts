@@ -2,6 +2,7 @@ import { HostBridge } from '../host/host-bridge';
 import { SystemInfo } from '../system/system-info';
 import { PREVIEW_DOC_HANDLERS } from './preview-docs';
 import { PreviewEnvironment } from './preview-environment';
+import { PreviewGit } from './preview-git';
 import {
   SAMPLE_CODE_WORKSPACE,
   SAMPLE_ROOT,
@@ -24,6 +25,7 @@ export class PreviewHostBridge extends HostBridge {
 
   protected readonly handlers = new Map<string, Handler>([
     ['system_info', () => previewSystemInfo()],
+    ...new PreviewGit().handlers(),
     ['scan_folder', (args) => sampleScan(String(args['path']))],
     ['import_code_workspace', () => sampleCodeWorkspaceImport()],
     ['inspect_project', (args) => sampleInspectedProject(String(args['path']))],
