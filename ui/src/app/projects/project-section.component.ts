@@ -5,19 +5,22 @@ import { DocPanelComponent } from '../docs/doc-panel.component';
 import { DocTab } from '../docs/doc-rules';
 import { DocSession } from '../docs/doc-session';
 import { PtyService } from '../runs/pty.service';
-import { commandSummary, projectRunners } from '../runs/runner-rules';
-import { projectKindIconWord } from '../workspaces/project-kinds';
+import { projectRunners } from '../runs/runner-rules';
 import { WorkspaceService } from '../workspaces/workspace.service';
 import { Project, Workspace } from '../workspaces/workspace.model';
+import { CommandDialogComponent } from './command-dialog.component';
 import { ProjectFolderDialogComponent } from './project-folder-dialog.component';
+import { ProjectTableComponent } from './project-table.component';
+import { RowMove } from './row-drag';
 
 type StatusTab = 'all' | 'running' | 'stopped';
 
 /** The active workspace's projects with the workspace tools: rescan, add, filter. */
 @Component({
   selector: 'app-project-section',
-  imports: [IconComponent, ProjectFolderDialogComponent, DocPanelComponent, BranchSwitchDialogComponent],
+  imports: [IconComponent, ProjectFolderDialogComponent, CommandDialogComponent, ProjectTableComponent, DocPanelComponent, BranchSwitchDialogComponent],
   providers: [DocSession],
+  host: { '(keydown.escape)': 'removing.set(null)' },
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <section class="project-section">
@@ -70,78 +73,33 @@ type StatusTab = 'all' | 'running' | 'stopped';
             <p>Try another filter or status.</p>
           </div>
         } @else {
-          <table class="project-table">
-            <thead>
-              <tr><th>Project</th><th>Stack</th><th>Status</th><th>Commands</th><th>Branch</th><th class="actions-col"></th></tr>
-            </thead>
-            <tbody>
-              @for (project of filtered(); track project.id) {
-                <tr [attr.data-project-id]="project.id">
-                  <td class="project-name">
-                    @if (iconWord(project); as word) {
-                      <i [class]="'devicons stack-icon devicons-' + word" [title]="project.project_type"
-                        [attr.aria-label]="project.project_type"></i>
-                    } @else {
-                      <app-icon name="code" [size]="14" [attr.title]="project.project_type" />
-                    }
-                    <span>{{ project.name }}</span>
-                  </td>
-                  <td class="project-path" [title]="project.path">{{ project.path }}</td>
-                  <td>
-                    @if (pty.failedExit(project.id); as code) {
-                      <span class="pill status-failed" [title]="'Exited with code ' + code">Failed</span>
-                    } @else if (pty.isProjectRunning(project.id)) {
-                      <span class="pill status-running">Running</span>
-                    } @else {
-                      <span class="pill status-stopped">Stopped</span>
-                    }
-                  </td>
-                  <td class="project-command"><code [title]="commandTitle(project)">{{ commandSummary(project) }}</code></td>
-                  <td class="project-branch"><app-icon name="git-branch" [size]="13" /> {{ project.git_branch || '-' }}</td>
-                  <td class="row-actions">
-                    @if (docs.tabs(project).length > 0) {
-                      <button type="button" class="icon-btn icon-btn-small" title="Docs" [attr.aria-label]="'Open docs for ' + project.name"
-                        (click)="docs.open(project, docs.tabs(project)[0])"><app-icon name="book-open" [size]="14" /></button>
-                    }
-                    @if (project.docs.storybook) {
-                      <button type="button" class="icon-btn icon-btn-small" title="Storybook"
-                        [attr.aria-label]="'Open Storybook for ' + project.name" (click)="docs.storybook(project)">
-                        <app-icon name="swatch-book" [size]="14" /></button>
-                    }
-                    @if (project.docs.swagger_path) {
-                      <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!pty.isProjectRunning(project.id)"
-                        [title]="pty.isProjectRunning(project.id) ? 'Swagger' : 'Start the project to open Swagger'"
-                        [attr.aria-label]="'Open Swagger for ' + project.name" (click)="openSwagger(project)">
-                        <app-icon name="braces" [size]="14" /></button>
-                    }
-                    <button type="button" class="icon-btn icon-btn-small" title="Environment"
-                      [attr.aria-label]="'Environment for ' + project.name" (click)="environment.emit(project)">
-                      <app-icon name="variable" [size]="14" /></button>
-                    @if (pty.isProjectRunning(project.id)) {
-                      <button type="button" class="icon-btn icon-btn-small is-restart" title="Restart"
-                        [attr.aria-label]="'Restart ' + project.name" (click)="restart(project)">
-                        <app-icon name="refresh-cw" [size]="14" /></button>
-                      <button type="button" class="icon-btn icon-btn-small is-running" title="Stop"
-                        [attr.aria-label]="'Stop ' + project.name" (click)="stop(project)">
-                        <app-icon name="square" [size]="14" /></button>
-                    } @else {
-                      <button type="button" class="icon-btn icon-btn-small" title="Start"
-                        [attr.aria-label]="'Start ' + project.name" (click)="start(project)">
-                        <app-icon name="play" [size]="14" /></button>
-                    }
-                    <button type="button" class="icon-btn icon-btn-small" title="Open terminal"
-                      [attr.aria-label]="'Open terminal for ' + project.name" (click)="openTerminal(project)">
-                      <app-icon name="square-terminal" [size]="14" /></button>
-                  </td>
-                </tr>
-              }
-            </tbody>
-          </table>
+          <app-project-table [projects]="filtered()" (environment)="environment.emit($event)"
+            (editCommand)="commandProject.set($event)" (remove)="removing.set($event)" (reorder)="reorder($event)" />
         }
       </div>
     </section>
     @if (adding()) {
       <app-project-folder-dialog [workspaceId]="workspace().id" (closed)="adding.set(false)" />
+    }
+    @if (removing(); as project) {
+      <div class="backdrop" (click)="removing.set(null)">
+        <div class="dialog" role="dialog" aria-modal="true" aria-labelledby="remove-project-title"
+          (click)="$event.stopPropagation()">
+          <div class="dialog-head">
+            <h2 id="remove-project-title">Remove project</h2>
+            <button type="button" class="icon-btn" aria-label="Close" (click)="removing.set(null)"><app-icon name="x" /></button>
+          </div>
+          <p class="dialog-text">Remove {{ project.name }} from {{ workspace().name }}. The folder stays on disk.</p>
+          <div class="dialog-actions">
+            <span class="spacer"></span>
+            <button type="button" class="btn" (click)="removing.set(null)">Cancel</button>
+            <button type="button" class="btn btn-danger" (click)="confirmRemove(project)">Remove</button>
+          </div>
+        </div>
+      </div>
+    }
+    @if (commandProject(); as project) {
+      <app-command-dialog [project]="project" [workspaceId]="workspace().id" (closed)="commandProject.set(null)" />
     }
     @if (switching()) {
       <!-- Made anew for each workspace shown, so it never mixes two workspaces' selections. -->
@@ -169,6 +127,8 @@ export class ProjectSectionComponent {
   protected readonly filter = signal('');
   protected readonly adding = signal(false);
   protected readonly switching = signal(false);
+  protected readonly commandProject = signal<Project | null>(null);
+  protected readonly removing = signal<Project | null>(null);
   protected readonly scanning = signal(false);
   protected readonly rescanMessage = signal<string | null>(null);
   protected readonly rescanError = signal(false);
@@ -182,7 +142,7 @@ export class ProjectSectionComponent {
       if ((tab === 'running' && !running) || (tab === 'stopped' && running)) return false;
       if (text === '') return true;
       const texts = [project.name, project.path, project.project_type, project.git_branch, project.default_command,
-        ...(project.runners ?? []).map((r) => r.command)];
+        ...projectRunners(project).map((r) => r.command)];
       return texts.some((t) => !!t && t.toLowerCase().includes(text));
     });
   });
@@ -204,35 +164,20 @@ export class ProjectSectionComponent {
     });
   }
 
-  protected commandSummary(project: Project): string {
-    return commandSummary(project);
+  protected reorder(move: RowMove): void {
+    void this.workspaces.reorderProjects(this.workspace().id, move.fromId, move.toId);
   }
 
-  protected commandTitle(project: Project): string {
-    return projectRunners(project)
-      .map((runner) => runner.command)
-      .join('\n');
-  }
-
-  // Failures of these reach the error log as unhandled rejections.
-  protected start(project: Project): void {
-    void this.pty.startProject(project);
-  }
-
-  protected stop(project: Project): void {
-    void this.pty.stopProject(project.id);
-  }
-
-  protected restart(project: Project): void {
-    void this.pty.stopProject(project.id).then(() => this.pty.startProject(project));
-  }
-
-  protected openTerminal(project: Project): void {
-    void this.pty.openProjectShell(project);
-  }
-
-  protected iconWord(project: Project): string | null {
-    return projectKindIconWord(project.project_type);
+  /** Drops the project from the workspace; its folder stays on disk. */
+  protected async confirmRemove(project: Project): Promise<void> {
+    if (this.pty.isProjectRunning(project.id)) await this.pty.stopProject(project.id);
+    else this.pty.closeProjectTerminals(project.id);
+    const open = this.docs.document();
+    const bar = this.docs.browser();
+    if (open?.project.id === project.id || bar?.title.startsWith(`${project.name} `)) this.docs.close();
+    if (this.commandProject()?.id === project.id) this.commandProject.set(null);
+    await this.workspaces.removeProject(this.workspace().id, project.id);
+    this.removing.set(null);
   }
 
   reset(): void {
@@ -256,10 +201,6 @@ export class ProjectSectionComponent {
   protected typeFilter(text: string): void {
     this.filter.set(text);
     if (text !== '') this.docs.close();
-  }
-
-  protected openSwagger(project: Project): void {
-    if (this.pty.isProjectRunning(project.id)) void this.docs.swagger(project);
   }
 
   focusFilter(): void {
