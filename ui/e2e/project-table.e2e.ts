@@ -134,4 +134,16 @@ test.describe('project table in the preview', () => {
     await expect(page.locator('app-doc-panel')).toBeVisible();
     await expect(page.locator('.project-table')).toHaveCount(0);
   });
+
+  test('the branch column shows the git marks and names them in its title', async ({ page }) => {
+    await page.goto('/');
+    const branch = (id: string) => row(page, id).locator('.project-branch');
+    await expect(branch('web-console').locator('span').first()).toHaveAttribute('title', 'main');
+    await expect(branch('web-console').locator('.git-dot, .git-count')).toHaveCount(0);
+    await expect(branch('payments').locator('span').first()).toHaveAttribute('title', 'release \u00b7 uncommitted changes, 1 ahead');
+    await expect(branch('payments').getByRole('img', { name: 'Uncommitted changes' })).toBeVisible();
+    await expect(branch('payments').locator('.git-count')).toHaveText(['\u21911']);
+    await expect(branch('cli').locator('.git-count')).toHaveText(['\u21911', '\u21931']);
+    await expect(branch('cli').locator('.git-count').last()).toHaveAttribute('title', '1 behind');
+  });
 });

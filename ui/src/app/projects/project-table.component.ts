@@ -5,6 +5,7 @@ import { PtyService } from '../runs/pty.service';
 import { commandSummary, projectRunners } from '../runs/runner-rules';
 import { projectKindIconWord } from '../workspaces/project-kinds';
 import { Project } from '../workspaces/workspace.model';
+import { branchTitle } from './branch-title';
 import { RowDrag, RowMove } from './row-drag';
 
 /** One row per project with its state and actions; rows are reordered by dragging their grip. */
@@ -58,7 +59,22 @@ import { RowDrag, RowMove } from './row-drag';
                 [attr.aria-label]="'Edit command for ' + project.name" (click)="editCommand.emit(project)">
                 <app-icon name="pencil" [size]="12" /></button>
             </td>
-            <td class="project-branch"><app-icon name="git-branch" [size]="13" /> {{ project.git_branch || '-' }}</td>
+            <td class="project-branch">
+              <span [title]="branchTitle(project)" [attr.aria-label]="branchTitle(project)"
+                ><app-icon name="git-branch" [size]="13" /> {{ project.git_branch || '-' }}</span
+              >
+              @if (project.git; as git) {
+                @if (git.dirty) {
+                  <span class="git-dot" role="img" title="Uncommitted changes" aria-label="Uncommitted changes"></span>
+                }
+                @if (git.ahead > 0) {
+                  <span class="git-count" [title]="git.ahead + ' ahead'">↑{{ git.ahead }}</span>
+                }
+                @if (git.behind > 0) {
+                  <span class="git-count" [title]="git.behind + ' behind'">↓{{ git.behind }}</span>
+                }
+              }
+            </td>
             <td class="row-actions">
               @if (docs.tabs(project).length > 0) {
                 <button type="button" class="icon-btn icon-btn-small" title="Docs" [attr.aria-label]="'Open docs for ' + project.name"
@@ -115,6 +131,7 @@ export class ProjectTableComponent {
   protected readonly pty = inject(PtyService);
   protected readonly docs = inject(DocSession);
   protected readonly drag = new RowDrag();
+  protected readonly branchTitle = branchTitle;
 
   protected commandSummary(project: Project): string {
     return commandSummary(project);
