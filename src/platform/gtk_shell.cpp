@@ -111,6 +111,21 @@ std::string data_folder(const Shell& shell, const char* base) {
   return out;
 }
 
+// Without damage information the compositor redraws the whole view for every
+// frame, however small the change: a blinking caret then costs a full
+// composition of every scrolling and sticky layer, which on a software GL
+// driver is a large share of a core. With it only the changed area is drawn.
+void composite_damage_only(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "UseDamagingInformationForCompositing") == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 void create_main_window(Shell& shell) {
   const std::string data_dir = data_folder(shell, g_get_user_data_dir());
   const std::string cache_dir = data_folder(shell, g_get_user_cache_dir());
@@ -132,6 +147,7 @@ void create_main_window(Shell& shell) {
   WebKitSettings* settings = webkit_web_view_get_settings(shell.main_view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  composite_damage_only(settings);
   g_signal_connect(shell.main_view, "decide-policy", G_CALLBACK(on_main_policy), &shell);
   g_signal_connect(shell.main_view, "create", G_CALLBACK(refuse_new_view), &shell);
   g_signal_connect(shell.main_view, "permission-request", G_CALLBACK(deny_permission), nullptr);
