@@ -1,4 +1,5 @@
-import { Injectable, inject } from '@angular/core';
+import { EnvironmentProviders, Injectable, inject, provideEnvironmentInitializer } from '@angular/core';
+import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { StoreAdapter } from '../core/host/host-services';
 import { NoticeService } from '../core/notices/notice.service';
 import { Workspace } from './workspace.model';
@@ -20,6 +21,7 @@ export class WorkspaceStoreService {
   private readonly store = inject(StoreAdapter);
   private readonly notices = inject(NoticeService);
   private loading: Promise<void> | null = null;
+  private earlyRead: Promise<unknown> | null = null;
   /** Set while writing would destroy a list that could not be read. */
   private savesRefused = false;
 
@@ -34,14 +36,31 @@ export class WorkspaceStoreService {
     return this.loading;
   }
 
+  /**
+   * Starts reading the list while the rest of the page still loads; the next
+   * `getWorkspaces` takes this read instead of starting another.
+   */
+  readEarly(): void {
+    if (this.earlyRead) return;
+    this.earlyRead = this.readList();
+    // A failure is reported to whoever takes the read.
+    this.earlyRead.catch(() => undefined);
+  }
+
   async getWorkspaces(): Promise<unknown> {
+    const read = this.earlyRead ?? this.readList();
+    this.earlyRead = null;
     try {
-      await this.getStoreInstance();
-      return (await this.store.get<unknown>(STORE_PATH, STORE_KEY)) ?? [];
+      return await read;
     } catch (reason) {
       this.refuseSaves(reason);
       throw reason;
     }
+  }
+
+  private async readList(): Promise<unknown> {
+    await this.getStoreInstance();
+    return (await this.store.get<unknown>(STORE_PATH, STORE_KEY)) ?? [];
   }
 
   async saveWorkspaces(list: readonly Workspace[]): Promise<void> {
@@ -78,4 +97,11 @@ export class WorkspaceStoreService {
       `Your saved workspaces could not be read (${detail}). Quelto will not save changes until it can read them; they are lost when Quelto closes.`,
     );
   }
+}
+
+/** Inside the desktop host the stored list is read while the dashboard's code still loads. */
+export function provideEarlyWorkspaceRead(): EnvironmentProviders {
+  return provideEnvironmentInitializer(() => {
+    if (inject(DESKTOP_HOST)) inject(WorkspaceStoreService).readEarly();
+  });
 }

@@ -4,7 +4,7 @@ import { DESKTOP_HOST, HostBridge } from '../core/host/host-bridge';
 import { NoticeService } from '../core/notices/notice.service';
 import { project } from '../../testing/projects';
 import { ScriptedHostBridge, deferred } from '../../testing/scripted-host-bridge';
-import { STORE_KEY, STORE_PATH } from './workspace-store.service';
+import { STORE_KEY, STORE_PATH, WorkspaceStoreService } from './workspace-store.service';
 import { WorkspaceService } from './workspace.service';
 import { ScanResult, Workspace } from './workspace.model';
 
@@ -58,7 +58,7 @@ function saved(bridge: ScriptedHostBridge): Workspace[] {
 }
 
 describe('WorkspaceService loading in desktop mode', () => {
-  it('checks icons, refreshes git for every project at once and selects the first workspace', async () => {
+  it('checks icons, refreshes git of the active workspace first and selects the first workspace', async () => {
     const gitReplies = new Map<string, ReturnType<typeof deferred<unknown>>>();
     const bridge = storedBridge(
       [
@@ -78,14 +78,18 @@ describe('WorkspaceService loading in desktop mode', () => {
     );
     const { service } = setup(bridge);
     const loading = service.loadInitialWorkspaces();
-    await vi.waitFor(() => expect(gitReplies.size).toBe(3));
-    // The list shows before the repositories answer.
+    await vi.waitFor(() => expect(gitReplies.size).toBe(2));
+    // The list shows before the repositories answer, and only the active workspace is read first.
+    expect([...gitReplies.keys()]).toEqual(['/x', '/y']);
     expect(service.workspaces().map((w) => w.id)).toEqual(['a', 'b']);
     expect(service.activeWorkspace()?.id).toBe('a');
     expect(bridge.callsOf('plugin:store|save')).toEqual([]);
     await service.updateWorkspace('b', { name: 'Edited meanwhile', icon: service.workspaces()[1].icon });
     gitReplies.get('/x')!.resolve({ branch: 'dev', status: { dirty: true, ahead: 1, behind: 0 } });
     gitReplies.get('/y')!.resolve({ branch: null, status: { dirty: false, ahead: 0, behind: 0 } });
+    // The active rows show their state while the other workspace is still being read.
+    await vi.waitFor(() => expect(gitReplies.has('/z')).toBe(true));
+    expect(service.activeWorkspace()?.projects[0]).toMatchObject({ git_branch: 'dev', git: { dirty: true } });
     gitReplies.get('/z')!.reject('broken');
     await loading;
 
@@ -97,6 +101,32 @@ describe('WorkspaceService loading in desktop mode', () => {
     expect(b.projects[0].git_branch).toBe('main');
     expect(b.name).toBe('Edited meanwhile');
     expect(service.activeWorkspace()).toBe(a);
+  });
+
+  it('reads a workspace selected during the refresh before the others still waiting', async () => {
+    const gitReplies = new Map<string, ReturnType<typeof deferred<unknown>>>();
+    const bridge = storedBridge(
+      ['a', 'b', 'c'].map((id) => workspace(id, { projects: [project({ id: 'p', path: `/${id}` })] })),
+      {
+        read_project_git: (args: Record<string, unknown>) => {
+          const reply = deferred<unknown>();
+          gitReplies.set(String(args['path']), reply);
+          return reply.promise;
+        },
+      },
+    );
+    const { service } = setup(bridge);
+    const loading = service.loadInitialWorkspaces();
+    await vi.waitFor(() => expect(gitReplies.size).toBe(1));
+    service.selectWorkspace(service.workspaces()[2]);
+    gitReplies.get('/a')!.reject('no repository');
+    await vi.waitFor(() => expect(gitReplies.size).toBe(2));
+    expect([...gitReplies.keys()]).toEqual(['/a', '/c']);
+    gitReplies.get('/c')!.reject('no repository');
+    await vi.waitFor(() => expect(gitReplies.size).toBe(3));
+    gitReplies.get('/b')!.reject('no repository');
+    await loading;
+    expect(bridge.callsOf('read_project_git').map((a) => a['path'])).toEqual(['/a', '/c', '/b']);
   });
 
   it('starts empty when the file has no list', async () => {
@@ -121,10 +151,20 @@ describe('WorkspaceService loading in desktop mode', () => {
     expect(saved(bridge).map((w) => w.name)).toEqual(['New']);
   });
 
-  it('never writes over a store file it could not load', async () => {
+  it('takes the list read early at start instead of reading it again', async () => {
+    const bridge = storedBridge([workspace('a')]);
+    const { service } = setup(bridge);
+    TestBed.inject(WorkspaceStoreService).readEarly();
+    await service.loadInitialWorkspaces();
+    expect(service.workspaces().map((w) => w.id)).toEqual(['a']);
+    expect(bridge.callsOf('plugin:store|get')).toHaveLength(1);
+  });
+
+  it.each([false, true])('never writes over a store file it could not load (read early: %s)', async (early) => {
     const bridge = new ScriptedHostBridge({ 'plugin:store|load': () => Promise.reject('expected value at line 1 column 1') });
     const { service, notices } = setup(bridge);
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    if (early) TestBed.inject(WorkspaceStoreService).readEarly();
     await service.loadInitialWorkspaces();
     expect(service.workspaces()).toEqual([]);
     expect(notices.notices()[0].text).toContain('expected value at line 1 column 1');

@@ -90,7 +90,21 @@ export class WorkspaceService {
     // Let the list paint first: the back end answers the git reads one by one
     // on the window's own thread, and a large list holds it for a while.
     await afterNextPaint();
-    this.applyGitRefresh(await this.withRepositoryGit(list));
+    await this.refreshGitActiveFirst(list);
+  }
+
+  /**
+   * Reads the git state workspace by workspace, always taking the active one
+   * next, so the rows in view are not queued behind every other repository.
+   */
+  private async refreshGitActiveFirst(list: readonly Workspace[]): Promise<void> {
+    const waiting = new Map(list.map((w) => [w.id, w]));
+    while (waiting.size > 0) {
+      const active = this.active();
+      const next = (active && waiting.get(active.id)) ?? waiting.values().next().value!;
+      waiting.delete(next.id);
+      this.applyGitRefresh(await this.withRepositoryGit([next]));
+    }
   }
 
   /** Takes the refreshed git fields into the list as it is now, by workspace and project. */
