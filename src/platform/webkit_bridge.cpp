@@ -40,15 +40,23 @@ constexpr const char* kBridgeScript = R"JS((function () {
     return id;
   }
   function unlisten(id) { listeners.delete(id); }
+  function report(e) { setTimeout(function () { throw e; }); }
+  // A listener that cannot keep up answers a promise; the host sends the
+  // next batch once every such promise of this one has settled.
   function deliver(batch) {
+    var waits = [];
     for (var i = 0; i < batch.length; i++) {
       var name = batch[i][0], payload = batch[i][1];
-      listeners.forEach(function (l) {
-        if (l.event === name) {
-          try { l.fn(payload); } catch (e) { setTimeout(function () { throw e; }); }
-        }
-      });
+      for (var entry of listeners) {
+        var l = entry[1];
+        if (l.event !== name) continue;
+        try {
+          var answer = l.fn(payload);
+          if (answer && typeof answer.then === "function" && waits[waits.length - 1] !== answer) waits.push(answer);
+        } catch (e) { report(e); }
+      }
     }
+    if (waits.length) return Promise.all(waits).then(function () {}, report);
   }
   Object.defineProperty(window, "__QUELTO__", {
     value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten }),
@@ -167,9 +175,11 @@ void flush_events(Shell& shell) {
   auto batch = shell.events.take_batch();
   if (!batch) return;
   // The batch goes as a string argument and is read with JSON.parse, which is
-  // far cheaper than having the page compile it as a script literal.
+  // far cheaper than having the page compile it as a script literal. When the
+  // page answers a promise, the call completes, and the next batch goes, once
+  // it settles.
   static constexpr std::string_view kBody =
-      "window.__QUELTO_IPC__ && window.__QUELTO_IPC__.deliver(JSON.parse(b));";
+      "return window.__QUELTO_IPC__ && window.__QUELTO_IPC__.deliver(JSON.parse(b));";
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&arguments, "{sv}", "b", g_variant_new_take_string(g_strndup(batch->data(), batch->size())));

@@ -62,6 +62,7 @@ export class PtyService {
   constructor() {
     if (this.desktop) {
       const events = inject(EventsAdapter);
+      // A terminal that falls behind answers a promise, and the host waits for it before sending more.
       events.listen<PtyOutput>('pty-output', (payload) => this.appendLog(payload.project_id, payload.data));
       events.listen<ProjectExited>('project-exited', (payload) => this.onExited(payload));
       this.preview = null;
@@ -79,8 +80,8 @@ export class PtyService {
 
   // --- logs -------------------------------------------------------------
 
-  appendLog(sessionId: string, text: string): void {
-    this.logs.append(sessionId, String(text ?? ''));
+  appendLog(sessionId: string, text: string): Promise<void> | undefined {
+    return this.logs.append(sessionId, String(text ?? ''));
   }
 
   /** The session's whole output since the page loaded. */

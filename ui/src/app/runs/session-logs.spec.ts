@@ -5,7 +5,9 @@ describe('SessionLogs', () => {
     const logs = new SessionLogs();
     logs.append('a', 'one ');
     const seen: string[] = [];
-    const stop = logs.listen('a', (chunk) => seen.push(chunk));
+    const stop = logs.listen('a', (chunk) => {
+      seen.push(chunk);
+    });
     logs.append('a', 'two');
     logs.append('b', 'other');
     stop();
@@ -26,5 +28,26 @@ describe('SessionLogs', () => {
     expect(logs.looksReady('a')).toBe(true);
     logs.append('a', 'later output');
     expect(logs.looksReady('a')).toBe(true);
+  });
+
+  it('searches for a ready phrase in output joined by a read of the whole log', () => {
+    const logs = new SessionLogs();
+    logs.append('a', 'Compiled succ');
+    logs.append('a', 'essfully');
+    expect(logs.text('a')).toBe('Compiled successfully');
+    logs.append('a', 'x');
+    expect(logs.looksReady('a')).toBe(true);
+  });
+
+  it('answers the promise of a listener that asks to wait', async () => {
+    const logs = new SessionLogs();
+    let release!: () => void;
+    const hold = new Promise<void>((resolve) => (release = resolve));
+    logs.listen('a', (chunk) => (chunk === 'slow' ? hold : undefined));
+    expect(logs.append('a', 'fast')).toBeUndefined();
+    const wait = logs.append('a', 'slow');
+    expect(wait).toBe(hold);
+    release();
+    await expect(wait).resolves.toBeUndefined();
   });
 });

@@ -3,12 +3,15 @@ import { READY_PHRASE_SPAN, looksReady } from './runner-rules';
 interface SessionLog {
   chunks: string[];
   length: number;
-  /** The end of the log, enough to find a ready phrase that a chunk boundary splits. */
+  /** How many chunks were searched for a ready phrase. */
+  searched: number;
+  /** The end of the searched text, enough to find a ready phrase that a chunk boundary splits. */
   tail: string;
   ready: boolean;
 }
 
-export type LogListener = (chunk: string) => void;
+/** A listener may answer a promise when it cannot keep up; the output's source then waits for it. */
+export type LogListener = (chunk: string) => void | Promise<void>;
 
 /**
  * The output of every session since the page loaded, kept whole. Chunks are
@@ -19,25 +22,30 @@ export class SessionLogs {
   private readonly logs = new Map<string, SessionLog>();
   private readonly listeners = new Map<string, Set<LogListener>>();
 
-  append(sessionId: string, text: string): void {
-    if (text === '') return;
+  /** Adds the chunk; answers a promise when a listener asks the source to wait. */
+  append(sessionId: string, text: string): Promise<void> | undefined {
+    if (text === '') return undefined;
     let log = this.logs.get(sessionId);
-    if (!log) this.logs.set(sessionId, (log = { chunks: [], length: 0, tail: '', ready: false }));
+    if (!log) this.logs.set(sessionId, (log = { chunks: [], length: 0, searched: 0, tail: '', ready: false }));
     log.chunks.push(text);
     log.length += text.length;
-    if (!log.ready) {
-      const window = log.tail + text;
-      log.ready = looksReady(window);
-      log.tail = window.slice(-(READY_PHRASE_SPAN - 1));
+    let wait: Promise<void> | undefined;
+    for (const listener of this.listeners.get(sessionId) ?? []) {
+      const answer = listener(text);
+      if (answer) wait = wait && wait !== answer ? Promise.all([wait, answer]).then(() => undefined) : answer;
     }
-    for (const listener of this.listeners.get(sessionId) ?? []) listener(text);
+    return wait;
   }
 
   /** The whole log; joined once so later reads and appends start from one piece. */
   text(sessionId: string): string {
     const log = this.logs.get(sessionId);
     if (!log) return '';
-    if (log.chunks.length > 1) log.chunks = [log.chunks.join('')];
+    if (log.chunks.length > 1) {
+      this.search(log);
+      log.chunks = [log.chunks.join('')];
+      log.searched = 1;
+    }
     return log.chunks[0] ?? '';
   }
 
@@ -47,7 +55,17 @@ export class SessionLogs {
 
   /** Whether the log holds a readiness phrase anywhere. */
   looksReady(sessionId: string): boolean {
-    return this.logs.get(sessionId)?.ready ?? false;
+    const log = this.logs.get(sessionId);
+    return log ? this.search(log) : false;
+  }
+
+  private search(log: SessionLog): boolean {
+    for (; !log.ready && log.searched < log.chunks.length; log.searched++) {
+      const window = log.tail + log.chunks[log.searched];
+      log.ready = looksReady(window);
+      log.tail = window.slice(-(READY_PHRASE_SPAN - 1));
+    }
+    return log.ready;
   }
 
   /** Calls the listener with every later chunk of the session until the returned function is called. */

@@ -17,6 +17,7 @@ import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { OpenerAdapter } from '../core/host/host-services';
 import { ThemeService } from '../core/settings/theme.service';
 import { PtyService } from './pty.service';
+import { TerminalFeed } from './terminal-feed';
 import { isPageShortcut } from './terminal-keys';
 import { isOpenableLink, linksInLine } from './terminal-links';
 import { terminalTheme } from './terminal-theme';
@@ -85,11 +86,17 @@ export class TerminalComponent {
     });
     terminal.open(this.host().nativeElement);
     this.flushPendingLogs();
-    // Later output goes straight to the emulator, one chunk at a time.
-    this.stopListening = this.pty.listenToLog(this.projectId(), (chunk) => {
+    // Later output goes to the emulator in a few writes per task, and is held
+    // back at its source while the emulator catches up.
+    const feed = new TerminalFeed((data, done) => terminal.write(data, done));
+    const stop = this.pty.listenToLog(this.projectId(), (chunk) => {
       this.lastWrittenLength += chunk.length;
-      terminal.write(chunk);
+      return feed.push(chunk);
     });
+    this.stopListening = () => {
+      stop();
+      feed.close();
+    };
     this.fitSoon(this.active());
     terminal.onData((data) => void this.pty.sendInput(this.projectId(), data));
   }

@@ -3,7 +3,8 @@ import { InjectionToken } from '@angular/core';
 /** What the desktop host defines on the window before any page script runs. */
 export interface QueltoHost {
   invoke(cmd: string, args?: object): Promise<unknown>;
-  listen(event: string, handler: (payload: unknown) => void): number;
+  /** A handler may answer a promise: the host sends the next events once it settles. */
+  listen(event: string, handler: (payload: unknown) => void | Promise<void>): number;
   unlisten(id: number): void;
 }
 
@@ -32,8 +33,12 @@ export const DESKTOP_HOST = new InjectionToken<boolean>('DESKTOP_HOST', {
 export abstract class HostBridge {
   /** Resolves with the command's JSON reply; rejects with the error text. */
   abstract invoke<T = unknown>(cmd: string, args?: object): Promise<T>;
-  /** Calls the handler for every payload of the event until the returned function is called. */
-  abstract listen(event: string, handler: (payload: unknown) => void): () => void;
+  /**
+   * Calls the handler for every payload of the event until the returned
+   * function is called. A promise the handler answers holds the host's next
+   * events back until it settles.
+   */
+  abstract listen(event: string, handler: (payload: unknown) => void | Promise<void>): () => void;
 }
 
 /** The error text of a rejection: hosts reject with plain text, but never trust that blindly. */
@@ -60,7 +65,7 @@ export class DesktopHostBridge extends HostBridge {
     }
   }
 
-  override listen(event: string, handler: (payload: unknown) => void): () => void {
+  override listen(event: string, handler: (payload: unknown) => void | Promise<void>): () => void {
     const id = this.host.listen(event, handler);
     let listening = true;
     return () => {

@@ -74,7 +74,7 @@ export class OpenerAdapter {
 export class EventsAdapter {
   private readonly bridge = inject(HostBridge);
 
-  listen<T>(event: string, handler: (payload: T) => void): () => void {
+  listen<T>(event: string, handler: (payload: T) => void | Promise<void>): () => void {
     return this.bridge.listen(event, (payload) => handler(payload as T));
   }
 }
