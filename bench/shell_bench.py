@@ -1,19 +1,30 @@
 #!/usr/bin/python3
-"""Figures for the desktop shell, printed, not asserted.
+"""Figures for the desktop shell, printed, not asserted. Each figure is given
+against a peer measured in the same run, with the number of runs and the
+spread (min-max), so the ratios hold on a busy machine too; the machine's load
+average is printed first.
 
 - start-up: exec to the page's first paint, the app against a bare WebKitGTK
-  window serving the same embedded files (goal: at most 1.2 times the bare one);
+  window serving the same embedded files (goal: at most 1.2 times);
+- dashboard: the real window with a store of 50 workspaces of 40 projects
+  against the same window with a store of one workspace of one project, from
+  page start until the project table is shown (goal: at most 1.2 times, and
+  600 ms on a quiet machine), and until the active workspace's rows show the
+  git state just read from their repositories (goal: at most 2 times);
+- idle: CPU of the app's processes with the filter field focused (a blinking
+  caret), 50 x 40 store against the 1 x 1 store (goal: at most 5 % of a core);
+- terminal: a `yes`-like flood through a terminal session into the page's
+  terminal, against a bare page in the same web view that writes the same
+  bytes straight into the terminal emulator (goal: at least 0.8 times, frame
+  gaps no longer than the bare page's);
 - bridge round trip: awaited one by one from the page, for system_info and for
-  a name that no command has (the bridge alone);
-- dashboard: the real window with a store of 50 workspaces of 40 projects,
-  from page start until the project table is shown (polled, so an upper
-  bound), and the web process's memory (goal: 500 ms);
-- event throughput: a terminal session printing a large output, in MB/s of
-  event payload reaching the page, with the longest gap between frames
-  (goal: at least 100 MB/s, no stall over 50 ms).
+  a name that no command has (the bridge alone).
 
 Run under a display, e.g.: xvfb-run -a -s "-screen 0 1920x1080x24" bench/shell_bench.py BUILD_DIR
+BENCH_RUNS sets the runs per figure (default 5), BENCH_ONLY one part
+(startup, dashboard, idle, terminal, bridge), BENCH_TERMINAL_MB the flood size.
 """
+import json
 import os
 import shutil
 import socket
@@ -34,6 +45,20 @@ RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 PAGE_BACKGROUND = "221f22"
 
 
+UI = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui")
+
+
+def spread(values, unit="ms", digits=0):
+    """median (min-max, n runs)"""
+    f = "%." + str(digits) + "f"
+    return (f + " %s (min " + f + ", max " + f + ", %d runs)") % (
+        statistics.median(values), unit, min(values), max(values), len(values))
+
+
+def ratio(a, b):
+    return statistics.median(a) / statistics.median(b)
+
+
 def first_paint(title, program):
     out = subprocess.run([PROBE, title, PAGE_BACKGROUND, program], capture_output=True, text=True)
     return float(out.stdout) if out.returncode == 0 else None
@@ -50,9 +75,8 @@ def startup():
     if not app or not bare:
         print("start-up: no first paint seen")
         return
-    a, b = statistics.median(app), statistics.median(bare)
-    print("start-up to first paint: app %.0f ms, bare window %.0f ms (median of %d), ratio %.2f (goal <= 1.2)"
-          % (a, b, RUNS, a / b))
+    print("start-up to first paint: app %s; bare window %s; ratio %.2f (goal <= 1.2)"
+          % (spread(app), spread(bare), ratio(app, bare)))
 
 
 def free_port():
@@ -61,24 +85,315 @@ def free_port():
         return s.getsockname()[1]
 
 
-def driver_session():
-    port = free_port()
-    process = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(200):
-        with socket.socket() as s:
-            if s.connect_ex(("127.0.0.1", port)) == 0:
-                break
-        time.sleep(0.05)
-    options = ArgOptions()
-    options.set_capability("webkitgtk:browserOptions", {"binary": APP, "args": ["--automation"]})
-    driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port, options=options)
-    driver.set_script_timeout(600)
-    for _ in range(200):
-        if driver.execute_script("return typeof window.__QUELTO__ === 'object'"):
-            break
-        time.sleep(0.05)
-    return driver, process
+class App:
+    """The real window under WebKitWebDriver, with a HOME of its own."""
+
+    def __init__(self, store=None, page_load="normal"):
+        self.home = tempfile.mkdtemp()
+        env = dict(os.environ, HOME=self.home, TMPDIR=self.home, XDG_DATA_HOME=self.home,
+                   XDG_CACHE_HOME=self.home)
+        if store is not None:
+            os.makedirs(os.path.join(self.home, "com.quelto.app"))
+            with open(os.path.join(self.home, "com.quelto.app", "workspaces.bin"), "w") as f:
+                json.dump({"workspaces_list": store(self.home)}, f)
+        port = free_port()
+        self.driver_process = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port], env=env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            with socket.socket() as s:
+                if s.connect_ex(("127.0.0.1", port)) == 0:
+                    break
+            time.sleep(0.05)
+        options = ArgOptions()
+        options.set_capability("webkitgtk:browserOptions", {"binary": APP, "args": ["--automation"]})
+        options.set_capability("pageLoadStrategy", page_load)
+        self.driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port, options=options)
+        self.driver.set_script_timeout(600)
+        self.wait_for("return typeof window.__QUELTO__ === 'object'")
+
+    def wait_for(self, script, timeout=30, *args):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            try:
+                value = self.driver.execute_script(script, *args)
+                if value:
+                    return value
+            except Exception:
+                pass
+            time.sleep(0.005)
+        raise RuntimeError("timed out: " + script)
+
+    def processes(self):
+        """The app's process and everything it started (web and network processes)."""
+        children = {}
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/stat" % pid) as f:
+                    children.setdefault(f.read().rsplit(")", 1)[1].split()[1], []).append(pid)
+            except OSError:
+                pass
+        found, todo = [], [str(self.driver_process.pid)]
+        while todo:
+            pid = todo.pop()
+            found.append(pid)
+            todo += children.get(pid, [])
+        return found[1:]
+
+    def cpu_percent(self, seconds):
+        def ticks(pid):
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return int(fields[11]) + int(fields[12])
+        before = {}
+        for pid in self.processes():
+            try:
+                before[pid] = ticks(pid)
+            except OSError:
+                pass
+        start = time.time()
+        time.sleep(seconds)
+        elapsed = time.time() - start
+        used = 0
+        for pid, t in before.items():
+            try:
+                used += ticks(pid) - t
+            except OSError:
+                pass
+        return used / os.sysconf("SC_CLK_TCK") / elapsed * 100
+
+    def web_process_rss_mb(self):
+        total = 0
+        for pid in self.processes():
+            try:
+                with open("/proc/%s/comm" % pid) as f:
+                    if f.read().strip() != "WebKitWebProces":
+                        continue
+                with open("/proc/%s/status" % pid) as f:
+                    total += sum(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+            except OSError:
+                pass
+        return total / 1024
+
+    def quit(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.driver_process.terminate()
+            self.driver_process.wait()
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+def project_record(pid, path, kind="Node", branch="stale"):
+    return {"id": pid, "name": pid, "path": path, "project_type": kind, "default_command": "npm run dev",
+            "git_branch": branch, "status": "Stopped",
+            "docs": {"readme": False, "changelog": False, "storybook": False, "storybook_command": None,
+                     "storybook_port": None, "openapi_file": None, "swagger_path": None, "api_port": None},
+            "git": {"dirty": False, "ahead": 0, "behind": 0}}
+
+
+def workspace_record(w, root, projects):
+    return {"id": "00000000-0000-4000-8000-%012d" % w, "name": "Workspace %d" % (w + 1), "rootPath": root,
+            "projects": projects, "createdAt": "2025-01-01T00:00:00.000Z", "icon": {"kind": "lucide", "name": "box"}}
+
+
+def git_store(workspaces, projects):
+    """A store whose projects are real repositories on branch main with a change, stored as clean on "stale"."""
+    kinds = ["Angular", "Node", "Rust", "Go", "Flutter", "SpringBoot", "Java"]
+
+    def make(home):
+        folders = []
+        for p in range(projects):
+            folder = os.path.join(home, "repos", "project-%d" % p)
+            os.makedirs(folder)
+            git = ["git", "-C", folder, "-c", "user.name=b", "-c", "user.email=b@localhost"]
+            subprocess.run(git[:3] + ["init", "-q", "-b", "main"], check=True)
+            subprocess.run(git + ["commit", "-q", "--allow-empty", "-m", "start"], check=True)
+            with open(os.path.join(folder, "changed.txt"), "w") as f:
+                f.write("x")
+            folders.append(folder)
+        return [workspace_record(w, os.path.join(home, "repos"),
+                                 [project_record("project-%d" % p, folders[p], kinds[p % len(kinds)])
+                                  for p in range(projects)])
+                for w in range(workspaces)]
+    return make
+
+
+# Installed on the fresh page as early as the driver can reach it: marks when
+# the project table is in the document and painted, and when every row of the
+# active workspace shows a branch read from its repository.
+DASHBOARD_MARKS = """
+var done = arguments[arguments.length - 1], rows = arguments[0];
+var late = document.querySelectorAll('.project-table tbody tr').length >= rows, marks = {late: late};
+function check() {
+  var shown = document.querySelectorAll('.project-table tbody tr');
+  if (!('table' in marks) && shown.length >= rows) {
+    marks.table = -1;
+    requestAnimationFrame(function () { setTimeout(function () { marks.table = performance.now(); finish(); }); });
+  }
+  if (!('git' in marks) && shown.length >= rows) {
+    var branches = document.querySelectorAll('.project-table tbody .project-branch');
+    var fresh = 0;
+    for (var i = 0; i < branches.length; i++) if (/\\bmain\\b/.test(branches[i].textContent)) fresh++;
+    if (fresh >= rows) {
+      marks.git = -1;
+      requestAnimationFrame(function () { setTimeout(function () { marks.git = performance.now(); finish(); }); });
+    }
+  }
+}
+function finish() { if (marks.table > 0 && marks.git > 0) { observer.disconnect(); done(marks); } }
+var observer = new MutationObserver(check);
+observer.observe(document, {childList: true, subtree: true, characterData: true});
+check();
+"""
+
+
+def dashboard_load(app, rows):
+    """Loads the page anew and answers its marks, in ms after page start."""
+    before = app.driver.execute_script("return performance.timeOrigin")
+    # /index.html: a path without extension may not load again.
+    app.driver.get("quelto://localhost/index.html")
+    app.wait_for("return performance.timeOrigin !== arguments[0] && document.documentElement !== null", 30, before)
+    return app.driver.execute_async_script(DASHBOARD_MARKS, rows)
+
+
+def dashboard():
+    small = App(git_store(1, 1), page_load="none")
+    large = App(git_store(int(os.environ.get("BENCH_WORKSPACES", "50")), 40), page_load="none")
+    try:
+        marks = {"small": [], "large": []}
+        for run in range(RUNS + 1):
+            for name, app, rows in (("small", small, 1), ("large", large, 40)):
+                m = dashboard_load(app, rows)
+                if run:  # the first load warms the caches
+                    marks[name].append(m)
+        late = sum(m["late"] for ms in marks.values() for m in ms)
+        table = {k: [m["table"] for m in v] for k, v in marks.items()}
+        git = {k: [m["git"] for m in v] for k, v in marks.items()}
+        print("dashboard shown after page start: 50 x 40 store %s; 1 x 1 store %s; ratio %.2f "
+              "(goal <= 1.2, and 600 ms on a quiet machine)%s"
+              % (spread(table["large"]), spread(table["small"]), ratio(table["large"], table["small"]),
+                 ", %d loads seen late" % late if late else ""))
+        print("active workspace's rows show the git state read: 50 x 40 store %s; 1 x 1 store %s; ratio %.2f "
+              "(goal <= 2)" % (spread(git["large"]), spread(git["small"]), ratio(git["large"], git["small"])))
+        print("web process memory: 50 x 40 store %.0f MB, 1 x 1 store %.0f MB"
+              % (large.web_process_rss_mb(), small.web_process_rss_mb()))
+    finally:
+        small.quit()
+        large.quit()
+
+
+def idle():
+    figures = {}
+    for name, store in (("large", git_store(50, 40)), ("small", git_store(1, 1))):
+        app = App(store)
+        try:
+            # Past the start and the git refresh, then a caret blinks in the filter field.
+            app.wait_for("return document.querySelectorAll('.project-table tbody .project-branch').length > 0 && "
+                         "[].every.call(document.querySelectorAll('.project-table tbody .project-branch'), "
+                         "function (b) { return /\\bmain\\b/.test(b.textContent); })", 120)
+            time.sleep(2)
+            app.driver.execute_script("document.querySelector('.filter-field input').focus()")
+            time.sleep(1)
+            figures[name] = [app.cpu_percent(4) for _ in range(RUNS)]
+        finally:
+            app.quit()
+    print("idle with the filter field focused: 50 x 40 store %s; 1 x 1 store %s (goal <= 5 %% of a core)"
+          % (spread(figures["large"], "% of a core", 1), spread(figures["small"], "% of a core", 1)))
+
+
+# Watches the page's terminal: from the first output event of the flood until
+# its end marker is on screen, with the longest gap between frames.
+TERMINAL_WATCH = """
+var done = arguments[arguments.length - 1], marker = arguments[0];
+var rows = document.querySelector('.xterm-rows'), started = 0, longest = 0, last = 0;
+var id = window.__QUELTO__.listen('pty-output', function () {
+  if (!started) { started = last = performance.now(); window.__QUELTO__.unlisten(id); requestAnimationFrame(frame); }
+});
+function frame(now) {
+  longest = Math.max(longest, now - last); last = now;
+  if (rows.textContent.indexOf(marker) >= 0) { done({ms: performance.now() - started, longest: longest}); return; }
+  requestAnimationFrame(frame);
+}
+window.__QUELTO__.invoke('write_to_pty', {projectId: 'bench', data: arguments[1]});
+"""
+
+# A page with nothing but the terminal emulator, of the same size and options
+# as the app's, fed the same bytes in 1 KiB writes as fast as it takes them.
+BARE_TERMINAL = """
+var done = arguments[arguments.length - 1], cols = arguments[0], rowsWanted = arguments[1], total = arguments[2];
+var css = document.createElement('style'); css.textContent = arguments[3]; document.head.appendChild(css);
+document.body.style.margin = '0';
+var host = document.createElement('div'); host.style.cssText = 'width:100vw;height:100vh'; document.body.appendChild(host);
+var term = new Terminal({cursorBlink: true, fontSize: 12, lineHeight: 1.1, cols: cols, rows: rowsWanted,
+  fontFamily: 'ui-monospace, SFMono-Regular, Menlo, Consolas, monospace'});
+term.open(host);
+var rows = document.querySelector('.xterm-rows'), chunk = 'x'.repeat(1024), sent = 0, queued = 0;
+var started = 0, longest = 0, last = 0;
+function feed() {
+  while (queued < 1048576 && sent < total) {
+    var n = Math.min(1024, total - sent), piece = n === 1024 ? chunk : chunk.slice(0, n);
+    sent += n; queued += n;
+    if (sent >= total) piece += '\\r\\nBENCH-END\\r\\n';
+    term.write(piece, function () { queued -= 1024; if (queued < 524288) feed(); });
+  }
+}
+function frame(now) {
+  longest = Math.max(longest, now - last); last = now;
+  if (rows.textContent.indexOf('BENCH-END') >= 0) { done({ms: performance.now() - started, longest: longest}); return; }
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(function () { started = last = performance.now(); feed(); requestAnimationFrame(frame); });
+"""
+
+
+def terminal():
+    megabytes = int(os.environ.get("BENCH_TERMINAL_MB", "50"))
+    with open(os.path.join(UI, "node_modules", "@xterm", "xterm", "lib", "xterm.js")) as f:
+        xterm = f.read()
+    with open(os.path.join(UI, "node_modules", "@xterm", "xterm", "css", "xterm.css")) as f:
+        xterm_css = f.read()
+
+    def store(home):
+        folder = os.path.join(home, "bench")
+        os.makedirs(folder)
+        return [workspace_record(0, home, [project_record("bench", folder)])]
+
+    app, bare = App(store), App()
+    try:
+        app.wait_for("return document.querySelector('[aria-label=\"Open terminal for bench\"]')")
+        app.driver.execute_script("document.querySelector('[aria-label=\"Open terminal for bench\"]').click()")
+        app.wait_for("return document.querySelector('.xterm-rows') && document.querySelector('.xterm-rows').children.length")
+        time.sleep(1)
+        rows = app.driver.execute_script("return document.querySelector('.xterm-rows').children.length")
+        cols = None
+        bare.driver.get("about:blank")
+        app_runs, bare_runs = [], []
+        for run in range(RUNS + 1):
+            # The typed command does not hold the marker; the shell's arithmetic makes it.
+            command = ('clear; head -c %d /dev/zero | tr "\\\\0" x; echo; echo BENCH-$((%d+1))-END\r'
+                       % (megabytes * 1000000, run))
+            a = app.driver.execute_async_script(TERMINAL_WATCH, "BENCH-%d-END" % (run + 1), command)
+            if cols is None:
+                # A full row of the flood is as wide as the terminal.
+                cols = app.driver.execute_script(
+                    "return Math.max.apply(null, [].map.call(document.querySelectorAll('.xterm-rows > div'), "
+                    "function (r) { return r.textContent.replace(/[^x]/g, '').length; }))")
+            bare.driver.get("about:blank")
+            bare.driver.execute_script(xterm + "\n;window.Terminal = Terminal;")
+            b = bare.driver.execute_async_script(BARE_TERMINAL, cols, rows, megabytes * 1000000, xterm_css)
+            if run:  # the first flood warms both
+                app_runs.append(a)
+                bare_runs.append(b)
+        rate = lambda runs: [megabytes / (r["ms"] / 1000) for r in runs]
+        gaps = lambda runs: [r["longest"] for r in runs]
+        print("terminal flood of %d MB (%d x %d): page %s, bare page %s, ratio %.2f (goal >= 0.8)"
+              % (megabytes, cols, rows, spread(rate(app_runs), "MB/s", 1), spread(rate(bare_runs), "MB/s", 1),
+                 ratio(rate(app_runs), rate(bare_runs))))
+        print("terminal flood, longest frame gap: page %s, bare page %s (goal: no longer than the bare page's)"
+              % (spread(gaps(app_runs)), spread(gaps(bare_runs))))
+    finally:
+        app.quit()
+        bare.quit()
 
 
 ROUND_TRIPS = """
@@ -93,142 +408,24 @@ var done = arguments[arguments.length - 1], name = arguments[0], n = arguments[1
 })();
 """
 
-THROUGHPUT = """
-var done = arguments[arguments.length - 1], megabytes = arguments[0];
-var bytes = 0, started = 0, finished = false, longest = 0, last = performance.now();
-function frame(now) { longest = Math.max(longest, now - last); last = now; if (!finished) requestAnimationFrame(frame); }
-var id = window.__QUELTO__.listen('pty-output', function (p) {
-  if (!started) started = performance.now();
-  bytes += p.data.length;
-  if (p.data.indexOf('BENCH-2-END') >= 0) {
-    finished = true;
-    window.__QUELTO__.unlisten(id);
-    done({bytes: bytes, ms: performance.now() - started, longest: longest});
-  }
-});
-(async function () {
-  try {
-    await window.__QUELTO__.invoke('open_shell', {projectId: 'bench', path: arguments[1]});
-  } catch (e) { finished = true; done({error: String(e)}); return; }
-  requestAnimationFrame(frame);
-  await window.__QUELTO__.invoke('write_to_pty', {projectId: 'bench',
-    data: 'head -c ' + (megabytes * 1000000) + ' /dev/zero | tr "\\\\0" x; echo; echo BENCH-$((1+1))-END\\r'});
-})();
-"""
 
-
-def bridge_and_events():
-    home = tempfile.mkdtemp()
-    os.environ.update(HOME=home, TMPDIR=home, XDG_DATA_HOME=home, XDG_CACHE_HOME=home)
-    driver, process = driver_session()
+def bridge():
+    app = App()
     try:
         for name, n in (("no_such_command", 500), ("system_info", 50)):
-            times = sorted(driver.execute_async_script(ROUND_TRIPS, name, n))
+            times = sorted(app.driver.execute_async_script(ROUND_TRIPS, name, n))
             print("bridge round trip %-16s median %.2f ms, p95 %.2f ms (%d calls)"
                   % (name, statistics.median(times), times[int(len(times) * 0.95) - 1], n))
-        megabytes = int(os.environ.get("BENCH_EVENT_MB", "200"))
-        result = driver.execute_async_script(THROUGHPUT.replace("arguments[1]", repr(home)), megabytes)
-        if "error" in result:
-            print("event throughput: skipped (%s)" % result["error"])
-        else:
-            mb = result["bytes"] / 1e6
-            print("event throughput: %.0f MB in %.0f ms = %.0f MB/s (goal >= 100), longest frame gap %.0f ms (goal <= 50)"
-                  % (mb, result["ms"], mb / (result["ms"] / 1000), result["longest"]))
     finally:
-        driver.quit()
-        process.terminate()
-        shutil.rmtree(home, ignore_errors=True)
+        app.quit()
 
 
-def big_store():
-    kinds = ["Angular", "Node", "Rust", "Go", "Flutter", "SpringBoot", "Java"]
-    workspaces = []
-    for w in range(int(os.environ.get("BENCH_WORKSPACES", "50"))):
-        projects = []
-        for p in range(40):
-            projects.append({
-                "id": "project-%d" % p, "name": "project-%d" % p, "path": "/nonexistent/w%d/project-%d" % (w, p),
-                "project_type": kinds[p % len(kinds)], "default_command": "npm run dev", "git_branch": "main",
-                "status": "Stopped",
-                "docs": {"readme": False, "changelog": False, "storybook": False, "storybook_command": None,
-                         "storybook_port": None, "openapi_file": None, "swagger_path": None, "api_port": None},
-                "git": {"dirty": p % 3 == 0, "ahead": p % 2, "behind": 0}})
-        workspaces.append({"id": "00000000-0000-4000-8000-%012d" % w, "name": "Workspace %d" % (w + 1),
-                           "rootPath": "/nonexistent/w%d" % w, "projects": projects,
-                           "createdAt": "2025-01-01T00:00:00.000Z", "icon": {"kind": "lucide", "name": "box"}})
-    return {"workspaces_list": workspaces}
-
-
-def descends_from_app(pid):
-    """Whether a process was started, directly or not, by a quelto process."""
-    for _ in range(10):
-        try:
-            with open("/proc/%s/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            with open("/proc/%s/comm" % pid) as f:
-                if f.read().strip() == "quelto":
-                    return True
-        except OSError:
-            return False
-        pid = fields[1]
-        if pid in ("0", "1"):
-            return False
-    return False
-
-
-def web_process_rss_mb():
-    total = 0
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/comm" % pid) as f:
-                if f.read().strip() != "WebKitWebProces" or not descends_from_app(pid):
-                    continue
-            with open("/proc/%s/status" % pid) as f:
-                for line in f:
-                    if line.startswith("VmRSS:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total / 1024
-
-
-def dashboard():
-    import json
-    home = tempfile.mkdtemp()
-    os.environ.update(HOME=home, TMPDIR=home, XDG_DATA_HOME=home, XDG_CACHE_HOME=home)
-    os.makedirs(os.path.join(home, "com.quelto.app"))
-    with open(os.path.join(home, "com.quelto.app", "workspaces.bin"), "w") as f:
-        json.dump(big_store(), f)
-    driver, process = driver_session()
-    shown = []
-    try:
-        for run in range(RUNS):
-            if run:
-                driver.execute_script("location.reload()")
-                time.sleep(0.05)
-            for _ in range(1000):
-                t = driver.execute_script(
-                    "return document.querySelectorAll('.project-table tbody tr').length >= 40 ? performance.now() : 0")
-                if t:
-                    shown.append(t)
-                    break
-                time.sleep(0.005)
-        print("dashboard (%d x 40) shown in the real window: median %.0f ms after page start (goal 500), "
-              "web process memory %.0f MB" % (len(big_store()["workspaces_list"]), statistics.median(shown), web_process_rss_mb()))
-    finally:
-        driver.quit()
-        process.terminate()
-        shutil.rmtree(home, ignore_errors=True)
-
+PARTS = {"startup": startup, "dashboard": dashboard, "idle": idle, "terminal": terminal, "bridge": bridge}
 
 if __name__ == "__main__":
+    print("load average before: %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
     only = os.environ.get("BENCH_ONLY")
-    if only == "dashboard":
-        dashboard()
-        sys.exit(0)
-    if only == "bridge":
-        bridge_and_events()
-        sys.exit(0)
-    startup()
-    dashboard()
-    bridge_and_events()
+    for name, part in PARTS.items():
+        if not only or only == name:
+            part()
+    print("load average after: %.1f %.1f %.1f" % os.getloadavg())

@@ -109,18 +109,23 @@ export class WorkspaceService {
 
   /** Takes the refreshed git fields into the list as it is now, by workspace and project. */
   private applyGitRefresh(refreshed: readonly Workspace[]): void {
-    const fresh = new Map<string, Project>();
-    for (const w of refreshed) for (const p of w.projects) fresh.set(`${w.id}\n${p.id}\n${p.path}`, p);
+    const byId = new Map(refreshed.map((w) => [w.id, w]));
+    let listChanged = false;
     const list = this.list().map((w) => {
+      const update = byId.get(w.id);
+      if (!update) return w;
+      const fresh = new Map(update.projects.map((p) => [`${p.id}\n${p.path}`, p]));
       let changed = false;
       const projects = w.projects.map((p) => {
-        const update = fresh.get(`${w.id}\n${p.id}\n${p.path}`);
-        if (!update || (update.git === p.git && update.git_branch === p.git_branch)) return p;
+        const project = fresh.get(`${p.id}\n${p.path}`);
+        if (!project || (project.git === p.git && project.git_branch === p.git_branch)) return p;
         changed = true;
-        return { ...withBranch(p, update.git_branch ?? null), git: update.git };
+        return { ...withBranch(p, project.git_branch ?? null), git: project.git };
       });
+      listChanged ||= changed;
       return changed ? { ...w, projects } : w;
     });
+    if (!listChanged) return;
     this.list.set(list);
     const active = this.active();
     if (active) this.active.set(list.find((w) => w.id === active.id) ?? null);
