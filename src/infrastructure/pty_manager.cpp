@@ -161,7 +161,8 @@ std::expected<std::shared_ptr<PtySession>, std::string> open_session(
   }
   if (!same_folder && recorded) return std::unexpected(std::string(kBusyInAnotherFolder));
 
-  const auto view = activity.settle(kSettleLimit, kCommandGrace);
+  const auto view = activity.settle(kSettleLimit, kCommandGrace, kQuietMarks,
+                                    [&] { return session->master.unread_input(); });
   if (!view.ended) {
     if (view.command_running) {
       return std::unexpected(std::string(same_folder ? kCommandRunning : kBusyInAnotherFolder));

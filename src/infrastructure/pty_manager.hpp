@@ -42,9 +42,11 @@ inline constexpr std::string_view kShellDoesNotEnd = "The shell of this terminal
 inline constexpr std::string_view kShellEnded = "The shell of this terminal has ended";
 
 // How long a call waits for the shell to answer input written just before
-// (a line, or Ctrl-C of a stop), and then for a command that input started;
-// and how long it waits for an ending shell's reader to finish.
+// (a line, or Ctrl-C of a stop), for a pause in its marks, and for a command
+// that input started; and how long it waits for an ending shell's reader to
+// finish.
 inline constexpr std::chrono::milliseconds kSettleLimit{2000};
+inline constexpr std::chrono::milliseconds kQuietMarks{150};
 inline constexpr std::chrono::milliseconds kCommandGrace{500};
 inline constexpr std::chrono::milliseconds kCloseLimit{3000};
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string_view>
 
@@ -17,8 +19,8 @@ class ShellActivity {
  public:
   struct View {
     bool command_running = false;
-    // Input the shell may act on (a line, an end of input, an interrupt) came
-    // after its last mark.
+    // Input the shell may act on (a line, an end of input, an interrupt) was
+    // written since the last wait for its answer.
     bool input_pending = false;
     // The shell has ended.
     bool ended = false;
@@ -49,11 +51,17 @@ class ShellActivity {
     return true;
   }
 
-  // Waits, at most `limit`, until the shell has answered the input written
-  // since its last mark (with a mark) or has ended; when that answer was a
-  // command start, waits at most `grace` more for the command's end, so that
-  // a quick command (or `exit`) is not taken for a busy terminal.
-  View settle(std::chrono::milliseconds limit, std::chrono::milliseconds grace);
+  // Waits, at most `limit` in all, for the shell's answer to the input
+  // written since the last wait: until the input is read (`unread_input`
+  // tells how many bytes of complete lines nobody has read yet), then until
+  // the marks pause for `quiet`. A mark that came before the input was read
+  // may belong to an earlier command, so it answers nothing. When a command
+  // runs then, it waits `grace` for its end (a quick command, or `exit`), or
+  // up to the limit when the input interrupted it; after that end, input
+  // still unread goes to the shell, so the wait starts over. Returns at once
+  // when no such input was written.
+  View settle(std::chrono::milliseconds limit, std::chrono::milliseconds grace,
+              std::chrono::milliseconds quiet, const std::function<std::size_t()>& unread_input);
 
   // Waits, at most `limit`, until the reader is done; true when it is.
   bool wait_closed(std::chrono::milliseconds limit);
@@ -62,6 +70,9 @@ class ShellActivity {
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   View m_view;
+  // Marks seen so far; and whether the pending input holds an interrupt.
+  unsigned long m_marks = 0;
+  bool m_interrupted = false;
 };
 
 }  // namespace quelto_app_lib::infrastructure::pty_manager

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -40,7 +41,7 @@ TEST_P(Settle, WaitsForTheShellsAnswerToInput) {
   });
   // Bounds far above the steps' pace: a case that needs them waits for its
   // answer, and only the one that never comes runs into the grace.
-  const auto view = activity.settle(5s, 300ms);
+  const auto view = activity.settle(5s, 300ms, 100ms, [] { return std::size_t{0}; });
   reader.join();
   EXPECT_EQ(view.command_running, c.command_running);
   EXPECT_EQ(view.ended, c.ended);
@@ -57,6 +58,48 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"InterruptEndsTheCommand", "\x03", {Step::Finished}, false, false},
         Case{"LongCommandKeepsRunning", "sleep 30\r", {Step::Started}, true, false}),
     [](const auto& info) { return info.param.name; });
+
+// `exit` typed just after a command: that command's mark has come, but the
+// shell reads `exit` only later, longer than a pause of its marks lasts.
+TEST(ShellActivity, MarksBeforeTheInputIsReadAnswerNothing) {
+  ShellActivity activity;
+  activity.command_started();
+  activity.input_written("exit\r");
+  activity.command_finished();
+  std::atomic<std::size_t> unread{5};
+  std::thread shell([&] {
+    std::this_thread::sleep_for(250ms);
+    unread = 0;
+    std::this_thread::sleep_for(10ms);
+    activity.command_started();
+    std::this_thread::sleep_for(20ms);
+    activity.shell_ended();
+  });
+  const auto view = activity.settle(5s, 300ms, 100ms, [&] { return unread.load(); });
+  shell.join();
+  EXPECT_TRUE(view.ended);
+}
+
+// `exit` typed while a command runs that does not read it: the shell
+// reads it when the command has ended.
+TEST(ShellActivity, InputLeftByACommandIsReadByTheShell) {
+  ShellActivity activity;
+  activity.command_started();
+  activity.input_written("exit\r");
+  std::atomic<std::size_t> unread{5};
+  std::thread shell([&] {
+    std::this_thread::sleep_for(200ms);
+    activity.command_finished();
+    std::this_thread::sleep_for(20ms);
+    unread = 0;
+    activity.command_started();
+    std::this_thread::sleep_for(20ms);
+    activity.shell_ended();
+  });
+  const auto view = activity.settle(5s, 100ms, 50ms, [&] { return unread.load(); });
+  shell.join();
+  EXPECT_TRUE(view.ended);
+}
 
 TEST(ShellActivity, InputWithoutALineEndIsNotWaitedFor) {
   ShellActivity activity;
