@@ -77,7 +77,8 @@ std::expected<void, std::string> PtyState::write_to(const std::string& id, const
   return write_input(session, bytes);
 }
 
-std::expected<void, std::string> PtyState::resize(const std::string& id, terminal::TerminalSize size) const {
+std::expected<void, std::string> PtyState::resize(const std::string& id,
+                                                  terminal::TerminalSize size) const {
   return with_session(id, [&](const PtySession& s) { return s.master.resize(size); });
 }
 

@@ -85,7 +85,8 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
 }
 
 std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports::PortBook& book,
-                                              running::RunningSessions& running, const std::string& id) {
+                                              running::RunningSessions& running,
+                                              const std::string& id) {
   // Without a recorded run, whatever runs in the terminal is the user's own:
   // it is not interrupted.
   if (running.flag(id)) {

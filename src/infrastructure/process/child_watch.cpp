@@ -33,18 +33,13 @@ bool wait_for(pid_t pid, int& wait_status) {
 }  // namespace
 
 std::expected<ChildWatch, std::string> ChildWatch::open(pid_t pid, Method method) {
-  int error = 0;
   if (method == Method::PidFd) {
     // A process descriptor is close-on-exec from the start.
     Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (pidfd.valid()) return ChildWatch(pid, std::move(pidfd), false);
-    error = errno;
   }
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    // The process descriptor's reason names the cause when both fail alike.
-    return std::unexpected(std::string(std::strerror(error != 0 ? error : errno)));
-  }
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
   Fd done_read(fds[0]);
   Fd done_write(fds[1]);
   // The waiter hands the raw wait status over through the pipe itself.
