@@ -56,6 +56,12 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
     return std::unexpected(session.error());
   }
 
+  // A shell opened just before is still starting: typed now, the command
+  // would be echoed twice, once before the prompt.
+  const auto& shell = **session;
+  shell.activity->wait_first_prompt(pty_manager::kSettleLimit,
+                                    [&] { return shell.master.line_editing(); });
+
   // Recorded before the command is typed, so the shell's next prompt mark
   // finds a run whose command has not started.
   running.start_run(request.session_id);

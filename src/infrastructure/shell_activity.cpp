@@ -94,6 +94,21 @@ ShellActivity::View ShellActivity::settle(std::chrono::milliseconds limit,
   return m_view;
 }
 
+void ShellActivity::wait_first_prompt(std::chrono::milliseconds limit,
+                                      const std::function<bool()>& editing) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::milliseconds kCheck{5};
+  const auto deadline = Clock::now() + limit;
+  std::unique_lock lock(m_mutex);
+  while (m_marks == 0 && !m_view.ended && Clock::now() < deadline) {
+    lock.unlock();
+    const bool ready = editing();
+    lock.lock();
+    if (ready) return;
+    m_changed.wait_for(lock, kCheck);
+  }
+}
+
 bool ShellActivity::wait_closed(std::chrono::milliseconds limit) {
   std::unique_lock lock(m_mutex);
   return m_changed.wait_for(lock, limit, [&] { return m_view.closed; });

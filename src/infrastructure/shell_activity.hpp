@@ -63,6 +63,12 @@ class ShellActivity {
   View settle(std::chrono::milliseconds limit, std::chrono::milliseconds grace,
               std::chrono::milliseconds quiet, const std::function<std::size_t()>& unread_input);
 
+  // Waits, at most `limit`, until a shell that has not reached its first
+  // prompt yet has (`editing` tells whether its line editor has taken the
+  // terminal) or has ended. Input typed before that is echoed by the
+  // terminal and then shown again by the editor.
+  void wait_first_prompt(std::chrono::milliseconds limit, const std::function<bool()>& editing);
+
   // Waits, at most `limit`, until the reader is done; true when it is.
   bool wait_closed(std::chrono::milliseconds limit);
 

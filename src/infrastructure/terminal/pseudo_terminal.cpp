@@ -48,6 +48,11 @@ std::expected<void, std::string> PseudoTerminal::resize(TerminalSize size) const
   return {};
 }
 
+bool PseudoTerminal::line_editing() const {
+  termios modes{};
+  return ::tcgetattr(m_master.get(), &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+}
+
 std::size_t PseudoTerminal::unread_input() const {
   // The count is kept on the terminal's own side, opened here through the
   // master so that no other terminal of the same name can be met.

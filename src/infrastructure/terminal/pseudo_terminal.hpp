@@ -28,6 +28,10 @@ class PseudoTerminal {
 
   std::expected<void, std::string> resize(TerminalSize size) const;
 
+  // Whether a line editor has the terminal: input is taken as it comes,
+  // not a line at a time.
+  bool line_editing() const;
+
   // Bytes of complete input lines that the program on the terminal has not
   // read yet; 0 when that cannot be told.
   std::size_t unread_input() const;

@@ -109,6 +109,22 @@ TEST_P(Sessions, RunEndsWithItsExitCodeAfterItsOutput) {
   EXPECT_EQ(m_runner->output("shop::api").find("133;"), std::string::npos);
 }
 
+// The usual way to start: the shell is opened, and the run started at once.
+TEST_P(Sessions, RunInANewShellIsEchoedOnce) {
+  ok(m_runner->call("open_shell", {{"projectId", "s"}, {"path", m_root.string()}}));
+  const auto port = quelto_test::free_port_run(1);
+  ok(m_runner->call("start_project", start_args("s", "echo first-$((2*4))", m_root, port)));
+  ASSERT_TRUE(m_runner->wait_event("project-exited", "s"));
+  const auto out = m_runner->output("s");
+  std::size_t echoed = 0;
+  for (auto at = out.find("first-$((2*4))"); at != std::string::npos;
+       at = out.find("first-$((2*4))", at + 1)) {
+    ++echoed;
+  }
+  EXPECT_EQ(echoed, 1u) << out;
+  EXPECT_NE(out.find("first-8"), std::string::npos) << out;
+}
+
 TEST_P(Sessions, CtrlCEndsTheRunWith130) {
   start_sleeping_run("s");
   type("s", "\x03");
