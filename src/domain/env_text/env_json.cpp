@@ -111,11 +111,10 @@ std::expected<std::string, EnvError> remove_json_variable(std::string_view text,
   const auto found =
       std::find_if(members.begin(), members.end(), [&](const auto& member) { return member.first == key; });
   if (found == members.end()) return std::unexpected(EnvError::variable_not_found());
-  // The last member takes the removed one's place.
+  // The others keep their order, so that only the removed member's lines change.
   Json object = Json::object();
-  for (auto it = members.begin(); it + 1 != members.end(); ++it) {
-    const auto& member = it == found ? members.back() : *it;
-    object[member.first] = member.second;
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    if (it != found) object[it->first] = it->second;
   }
   return write_json_text(object, layout_of(text));
 }
