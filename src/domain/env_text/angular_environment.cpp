@@ -244,8 +244,9 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Whether text[from, to) holds only blanks and perhaps a "//" comment.
 bool is_blank_or_comment(std::string_view text, std::size_t from, std::size_t to) {
+  if (to > from && text[to - 1] == '\r') --to;
   while (from < to && is_blank(text[from])) ++from;
-  return from == to || text.substr(from, to - from).starts_with("//") || text[from] == '\r';
+  return from == to || text.substr(from, to - from).starts_with("//");
 }
 
 // The start of the line that holds `pos`, not before `floor`.
