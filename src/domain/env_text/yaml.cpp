@@ -39,11 +39,12 @@ struct YamlNode {
   std::size_t indent = 0;
   // "key:" with nothing but a comment after it: it opens a block.
   bool parent = false;
-  // Leaves: where the value starts on `line`, one past its last line, what
-  // follows it on that last line (blanks and a comment), and its value.
+  // Leaves: where the value starts on `line`, one past its last line, where
+  // what follows it on that last line (blanks and a comment) starts, and its
+  // value.
   std::size_t value_start = 0;
   std::size_t end_line = 0;
-  std::string suffix;
+  std::size_t suffix_start = 0;
   std::string value;
 };
 
@@ -297,7 +298,7 @@ void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
     node.end_line = last + 1;
     const Lines content(lines.begin() + static_cast<std::ptrdiff_t>(node.line + 1),
                         lines.begin() + static_cast<std::ptrdiff_t>(node.end_line));
-    node.suffix = std::string(first.substr(node.value_start + *header));
+    node.suffix_start = node.value_start + *header;
     node.value = read_block(rest.substr(0, *header), content, m - node.end_line, node.indent);
     return;
   }
@@ -317,7 +318,7 @@ void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
           raw += line.substr(from, to - from);
         }
         node.end_line = m + 1;
-        node.suffix = std::string(after);
+        node.suffix_start = column + 1;
         node.value = read_quoted(raw, rest.front());
         return;
       }
@@ -355,12 +356,13 @@ void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
     }
   }
   node.end_line = last + 1;
-  node.suffix = std::string(lines[last].substr(value_end));
+  node.suffix_start = value_end;
   node.value = std::move(value);
 }
 
 std::vector<YamlNode> scan(const Lines& lines) {
   std::vector<YamlNode> nodes;
+  nodes.reserve(lines.size());
   std::vector<std::pair<std::size_t, std::string>> stack;  // (indent, key)
   std::size_t n = 0;
   while (n < lines.size()) {
@@ -603,7 +605,9 @@ std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, st
   // key as written and a comment after the value stay.
   if (const auto* leaf = find_node(nodes, key, false)) {
     const auto& first = lines[leaf->line];
-    lines.replace(leaf->line, leaf->end_line, first.substr(0, leaf->value_start) + written + leaf->suffix);
+    const auto& last = lines[leaf->end_line - 1];
+    lines.replace(leaf->line, leaf->end_line,
+                  first.substr(0, leaf->value_start) + written + last.substr(leaf->suffix_start));
     return lines.join();
   }
 
