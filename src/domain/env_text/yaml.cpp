@@ -44,6 +44,7 @@ struct YamlNode {
   // value.
   std::size_t value_start = 0;
   std::size_t end_line = 0;
+  std::size_t suffix_line = 0;
   std::size_t suffix_start = 0;
   std::string value;
 };
@@ -298,6 +299,7 @@ void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
     node.end_line = last + 1;
     const Lines content(lines.begin() + static_cast<std::ptrdiff_t>(node.line + 1),
                         lines.begin() + static_cast<std::ptrdiff_t>(node.end_line));
+    node.suffix_line = node.line;
     node.suffix_start = node.value_start + *header;
     node.value = read_block(rest.substr(0, *header), content, m - node.end_line, node.indent);
     return;
@@ -318,6 +320,7 @@ void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
           raw += line.substr(from, to - from);
         }
         node.end_line = m + 1;
+        node.suffix_line = m;
         node.suffix_start = column + 1;
         node.value = read_quoted(raw, rest.front());
         return;
@@ -356,6 +359,7 @@ void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
     }
   }
   node.end_line = last + 1;
+  node.suffix_line = last;
   node.suffix_start = value_end;
   node.value = std::move(value);
 }
@@ -605,9 +609,9 @@ std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, st
   // key as written and a comment after the value stay.
   if (const auto* leaf = find_node(nodes, key, false)) {
     const auto& first = lines[leaf->line];
-    const auto& last = lines[leaf->end_line - 1];
+    const auto& suffix_line = lines[leaf->suffix_line];
     lines.replace(leaf->line, leaf->end_line,
-                  first.substr(0, leaf->value_start) + written + last.substr(leaf->suffix_start));
+                  first.substr(0, leaf->value_start) + written + suffix_line.substr(leaf->suffix_start));
     return lines.join();
   }
 
