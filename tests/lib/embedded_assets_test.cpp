@@ -19,13 +19,20 @@ TEST(EmbeddedAssets, HoldExactlyTheWebBuildsFiles) {
   for (const auto& entry : table.entries) {
     const std::string path(entry.path);
     const bool top = std::count(path.begin(), path.end(), '/') == 1;
-    if (path == "/index.html") ++pages;
-    else if (top && path.ends_with(".js")) ++scripts;
-    else if (top && path.ends_with(".css")) ++sheets;
-    else if (path.starts_with("/media/")) ++fonts;
-    else if (path.starts_with("/assets/styles/")) styles.insert(path.substr(15));
-    else if (path.starts_with("/assets/") && path.ends_with(".svg")) ++logos;
-    else ADD_FAILURE() << "unexpected file " << path;
+    if (path == "/index.html")
+      ++pages;
+    else if (top && path.ends_with(".js"))
+      ++scripts;
+    else if (top && path.ends_with(".css"))
+      ++sheets;
+    else if (path.starts_with("/media/"))
+      ++fonts;
+    else if (path.starts_with("/assets/styles/"))
+      styles.insert(path.substr(15));
+    else if (path.starts_with("/assets/") && path.ends_with(".svg"))
+      ++logos;
+    else
+      ADD_FAILURE() << "unexpected file " << path;
   }
   EXPECT_EQ(table.entries.size(), 24u);
   EXPECT_EQ(pages, 1);
@@ -33,9 +40,9 @@ TEST(EmbeddedAssets, HoldExactlyTheWebBuildsFiles) {
   EXPECT_EQ(sheets, 1);
   EXPECT_EQ(fonts, 10);
   EXPECT_EQ(logos, 2);
-  EXPECT_EQ(styles, (std::set<std::string>{"main.scss", "abstracts/_variables.scss", "abstracts/ _mixins.scss",
-                                           "base/_base.scss", "base/_resets.scss", "components/_button.scss",
-                                           "layout/_shell.scss"}));
+  EXPECT_EQ(styles, (std::set<std::string>{"main.scss", "abstracts/_variables.scss",
+                                           "abstracts/ _mixins.scss", "base/_base.scss", "base/_resets.scss",
+                                           "components/_button.scss", "layout/_shell.scss"}));
 }
 
 }  // namespace

@@ -70,12 +70,10 @@ TEST(ReadGitStatus, DirtyCountsOnlyChangesUnderTheFolder) {
       {"change elsewhere, project at the root", edit("README.md"), "repo", true},
       {"change elsewhere, project in a subfolder", edit("README.md"), "repo/apps/web", false},
       {"project is the folder apps", edit("apps/web2/a.ts"), "repo/apps", true},
-      {"backslash in the folder name, change inside", edit("apps/we\\b/a.ts"), "repo/apps/we\\b",
-       true},
-      {"backslash in the folder name, change in we/b", edit("apps/we/b/a.ts"), "repo/apps/we\\b",
+      {"backslash in the folder name, change inside", edit("apps/we\\b/a.ts"), "repo/apps/we\\b", true},
+      {"backslash in the folder name, change in we/b", edit("apps/we/b/a.ts"), "repo/apps/we\\b", false},
+      {"folder we/b, change in the folder with the backslash", edit("apps/we\\b/a.ts"), "repo/apps/we/b",
        false},
-      {"folder we/b, change in the folder with the backslash", edit("apps/we\\b/a.ts"),
-       "repo/apps/we/b", false},
       {"folder reached through a link",
        [&](GitSandbox& s, const fs::path& repo) {
          link_to_web(s, repo);
