@@ -9,6 +9,8 @@ export interface HostScript {
   replies?: Record<string, Reply | Reply[]>;
   /** Store files by name, as the host would read them. */
   files?: Record<string, Record<string, unknown>>;
+  /** How long the host takes to answer, by command name, in milliseconds (5 otherwise). */
+  delays?: Record<string, number>;
   /** Rejection texts of the store operations. */
   storeErrors?: Partial<Record<'load' | 'get' | 'set' | 'save', string>>;
 }
@@ -73,7 +75,7 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
             } catch (text) {
               reject(text);
             }
-          }, 5);
+          }, config.delays?.[cmd] ?? 5);
         });
       },
       listen(event: string, handler: (payload: unknown) => void): number {

@@ -258,7 +258,7 @@ export class ShellComponent implements OnInit {
         if (command.port !== undefined) await navigator.clipboard.writeText(String(command.port));
         break;
       case 'branches':
-        this.section()?.openSwitch();
+        this.section()?.openSwitch(command.workspace?.id);
         break;
       case 'ports':
         await this.openPorts();
