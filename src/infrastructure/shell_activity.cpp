@@ -100,11 +100,16 @@ void ShellActivity::wait_first_prompt(std::chrono::milliseconds limit,
   constexpr std::chrono::milliseconds kCheck{5};
   const auto deadline = Clock::now() + limit;
   std::unique_lock lock(m_mutex);
-  while (m_marks == 0 && !m_view.ended && Clock::now() < deadline) {
-    lock.unlock();
-    const bool ready = editing();
-    lock.lock();
-    if (ready) return;
+  if (m_marks > 0) return;
+  // The prompt's mark comes first, then the editor takes the terminal; a
+  // shell may switch the terminal's modes on its own before its first prompt.
+  while (!m_view.ended && Clock::now() < deadline) {
+    if (m_marks > 0) {
+      lock.unlock();
+      const bool ready = editing();
+      lock.lock();
+      if (ready) return;
+    }
     m_changed.wait_for(lock, kCheck);
   }
 }

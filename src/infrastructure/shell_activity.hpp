@@ -64,8 +64,8 @@ class ShellActivity {
               std::chrono::milliseconds quiet, const std::function<std::size_t()>& unread_input);
 
   // Waits, at most `limit`, until a shell that has not reached its first
-  // prompt yet has (`editing` tells whether its line editor has taken the
-  // terminal) or has ended. Input typed before that is echoed by the
+  // prompt yet has: its prompt's mark has come and its line editor has taken
+  // the terminal (`editing` tells), or it has ended. Input typed before that is echoed by the
   // terminal and then shown again by the editor.
   void wait_first_prompt(std::chrono::milliseconds limit, const std::function<bool()>& editing);
 
