@@ -12,7 +12,7 @@ import {
 import { IconComponent } from '../core/icons/icon.component';
 import { WorkspaceService } from '../workspaces/workspace.service';
 import { PtyService } from './pty.service';
-import { belongsToProject } from './runner-rules';
+import { belongsToProject, projectRunId } from './runner-rules';
 import { sessionLabel } from './session-label';
 import { TerminalComponent } from './terminal.component';
 
@@ -107,11 +107,12 @@ export class TerminalListComponent {
 
   protected readonly tabs = computed<DockTab[]>(() => {
     const projects = this.workspaces.activeWorkspace()?.projects ?? [];
+    const runs = projects.map((project) => projectRunId(project));
     this.pty.runningProjectIds();
     return this.pty
       .openTerminalProjectIds()
-      .filter((id) => projects.some((project) => belongsToProject(id, project.id)))
-      .map((id) => ({ id, name: sessionLabel(projects, id), running: this.pty.isProjectRunning(id) }));
+      .filter((id) => runs.some((run) => belongsToProject(id, run)))
+      .map((id) => ({ id, name: sessionLabel(projects, id), running: this.pty.isSessionRunning(id) }));
   });
 
   constructor() {

@@ -124,7 +124,7 @@ export class WorkspaceEditorComponent implements AfterViewInit {
   protected readonly deleting = signal(false);
   protected readonly projectCount = computed(() => this.workspace()?.projects.length ?? 0);
   protected readonly runningCount = computed(
-    () => this.workspace()?.projects.filter((p) => this.pty.isProjectRunning(p.id)).length ?? 0,
+    () => this.workspace()?.projects.filter((p) => this.pty.isProjectRunning(p)).length ?? 0,
   );
 
   ngAfterViewInit(): void {
@@ -181,10 +181,11 @@ export class WorkspaceEditorComponent implements AfterViewInit {
     if (!workspace || this.deleting()) return;
     this.deleting.set(true);
     try {
-      for (const project of workspace.projects) {
-        if (this.pty.isProjectRunning(project.id)) await this.pty.stopProject(project.id);
-        else this.pty.closeProjectTerminals(project.id);
-      }
+      const remaining = this.workspaces
+        .workspaces()
+        .filter((w) => w.id !== workspace.id)
+        .flatMap((w) => w.projects);
+      await this.pty.releaseProjects(workspace.projects, remaining);
       await this.workspaces.deleteWorkspace(workspace.id);
       this.closed.emit();
     } catch (reason) {
