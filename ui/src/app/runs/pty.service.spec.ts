@@ -4,7 +4,7 @@ import { project } from '../../testing/projects';
 import { ScriptedHostBridge, deferred } from '../../testing/scripted-host-bridge';
 import { Project, Runner } from '../workspaces/workspace.model';
 import { PortBookService, PortEntry } from './port-book.service';
-import { BUSY_TEXT, PtyService, RESTART_WAIT_MS } from './pty.service';
+import { BUSY_TEXT, PtyService, RESTART_WAIT_MS, SHELL_ENDED_NOTE, SHELL_ENDED_TEXT } from './pty.service';
 import { projectRunId } from './runner-rules';
 
 const r = (id: string, command: string, waitsFor: string | null = null): Runner => ({ id, command, waitsFor });
@@ -313,6 +313,43 @@ describe('PtyService: a new shell', () => {
     bridge.emit('pty-output', { project_id: run, data: PROMPT });
     await Promise.all(typed);
     expect(bridge.callsOf('write_to_pty').map((a) => a['data'])).toEqual(['l', 's']);
+  });
+});
+
+describe('PtyService: a shell that ends', () => {
+  it('says so, and the next key opens a new shell in its folder before any input goes to it', async () => {
+    const { pty, bridge } = setup();
+    const web = project({ id: 'web' });
+    const run = projectRunId(web);
+    await pty.openProjectShell(web);
+    bridge.emit('pty-exited', { project_id: run });
+    expect(pty.isShellEnded(run)).toBe(true);
+    expect(pty.logText(run).endsWith(SHELL_ENDED_NOTE)).toBe(true);
+
+    bridge.on('open_shell', () => null); // the new shell prints its prompt later
+    const first = pty.sendInput(run, 'x');
+    const second = pty.sendInput(run, 'l');
+    await first;
+    expect(bridge.callsOf('open_shell')).toEqual([{ projectId: run, path: '/w/web' }, { projectId: run, path: '/w/web' }]);
+    expect(pty.isShellEnded(run)).toBe(false);
+    await settle();
+    expect(bridge.callsOf('write_to_pty')).toEqual([]);
+    bridge.emit('pty-output', { project_id: run, data: PROMPT });
+    await second;
+    expect(bridge.callsOf('write_to_pty').map((a) => a['data'])).toEqual(['l']);
+  });
+
+  it('takes the back end\'s refusal of input as the shell\'s end', async () => {
+    const { pty, bridge } = setup();
+    const web = project({ id: 'web' });
+    const run = projectRunId(web);
+    await pty.openProjectShell(web);
+    bridge.on('write_to_pty', () => {
+      throw SHELL_ENDED_TEXT;
+    });
+    await pty.sendInput(run, 'x');
+    expect(pty.isShellEnded(run)).toBe(true);
+    expect(pty.logText(run)).toContain(SHELL_ENDED_NOTE);
   });
 });
 

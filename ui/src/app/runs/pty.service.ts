@@ -43,6 +43,15 @@ interface ProjectExited {
   exit_code: number;
 }
 
+/** The shell of a session has ended (`exit`, or killed); its terminal has no shell until it is opened again. */
+interface PtyExited {
+  project_id: string;
+}
+
+/** The back end's answer to input for a session whose shell has ended. */
+export const SHELL_ENDED_TEXT = 'The shell of this terminal has ended';
+export const SHELL_ENDED_NOTE = '\r\n[The shell has ended. Press any key to start a new one.]\r\n';
+
 /**
  * Run sessions and terminal tabs, all keyed by session id and kept in memory
  * only. Inside the desktop host every operation is a back-end command; in the
@@ -67,6 +76,12 @@ export class PtyService {
   private readonly launching = new Set<string>();
   /** New shells that have not printed their first prompt yet. */
   private readonly prompts = new Map<string, Promise<void>>();
+  /** The folder of every session this page opened, to open a new shell after one ends. */
+  private readonly folders = new Map<string, string>();
+  private readonly ended = signal<ReadonlySet<string>>(new Set());
+  /** Sessions whose shell has ended and not been opened again. */
+  readonly endedShells = this.ended.asReadonly();
+  private readonly reopening = new Map<string, Promise<void>>();
 
   readonly runningProjectIds = this.runningSet.asReadonly();
   readonly exitCodes = this.exits.asReadonly();
@@ -84,6 +99,7 @@ export class PtyService {
       const events = inject(EventsAdapter);
       events.listen<PtyOutput>('pty-output', (payload) => this.appendLog(payload.project_id, payload.data));
       events.listen<ProjectExited>('project-exited', (payload) => this.onExited(payload));
+      events.listen<PtyExited>('pty-exited', (payload) => this.onShellEnded(payload.project_id));
       this.preview = null;
     } else {
       this.preview = new PreviewShells({
@@ -166,6 +182,16 @@ export class PtyService {
     this.exits.set(new Map(this.exits()).set(payload.project_id, payload.exit_code));
   }
 
+  private onShellEnded(sessionId: string): void {
+    if (this.ended().has(sessionId)) return;
+    this.ended.set(new Set(this.ended()).add(sessionId));
+    this.appendLog(sessionId, SHELL_ENDED_NOTE);
+  }
+
+  isShellEnded(sessionId: string): boolean {
+    return this.ended().has(sessionId);
+  }
+
   // --- shells and runs ----------------------------------------------------
 
   async ensureShell(project: Project): Promise<void> {
@@ -173,8 +199,22 @@ export class PtyService {
       this.preview.open({ ...project, preferred: preferredPort(project) });
       return;
     }
-    await this.bridge.invoke('open_shell', { projectId: project.id, path: project.path });
-    this.holdForPrompt(project.id);
+    await this.openShell(project.id, project.path);
+  }
+
+  private async openShell(sessionId: string, path: string): Promise<void> {
+    // The back end opens a new shell in place of one that has ended.
+    const before = this.logs.length(sessionId);
+    const fresh = before === 0 || this.ended().has(sessionId);
+    await this.bridge.invoke('open_shell', { projectId: sessionId, path });
+    this.folders.set(sessionId, path);
+    if (this.ended().has(sessionId)) {
+      const next = new Set(this.ended());
+      next.delete(sessionId);
+      this.ended.set(next);
+    }
+    // Output that came with the answer is the new shell's prompt already.
+    if (fresh && this.logs.length(sessionId) === before) this.holdForPrompt(sessionId);
   }
 
   /**
@@ -185,7 +225,7 @@ export class PtyService {
    * load prints nothing until it is typed into).
    */
   private holdForPrompt(sessionId: string): void {
-    if (this.logs.length(sessionId) > 0 || this.prompts.has(sessionId)) return;
+    if (this.prompts.has(sessionId)) return;
     let unlisten: (() => void) | null = null;
     const stopListening = () => {
       unlisten?.();
@@ -393,9 +433,32 @@ export class PtyService {
       this.preview.input(sessionId, data);
       return;
     }
+    const reopening = this.reopening.get(sessionId);
+    if (reopening) {
+      await reopening;
+    } else if (this.ended().has(sessionId) && this.folders.has(sessionId)) {
+      // The key that finds the shell ended starts a new one, as its note says.
+      await this.reopenShell(sessionId, this.folders.get(sessionId) ?? '');
+      return;
+    }
     const prompt = this.prompts.get(sessionId);
     if (prompt) await prompt;
-    await this.bridge.invoke('write_to_pty', { projectId: sessionId, data });
+    try {
+      await this.bridge.invoke('write_to_pty', { projectId: sessionId, data });
+    } catch (reason) {
+      if (rejectionText(reason) !== SHELL_ENDED_TEXT) throw reason;
+      this.onShellEnded(sessionId);
+    }
+  }
+
+  private async reopenShell(sessionId: string, path: string): Promise<void> {
+    const opened = this.openShell(sessionId, path);
+    this.reopening.set(sessionId, opened.catch(() => undefined));
+    try {
+      await opened;
+    } finally {
+      this.reopening.delete(sessionId);
+    }
   }
 
   async resizeTerminal(sessionId: string, cols: number, rows: number): Promise<void> {
