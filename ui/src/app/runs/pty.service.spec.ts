@@ -295,7 +295,7 @@ describe('PtyService: starts, stops and restarts do not race', () => {
     await expect(pty.startProject(web)).rejects.toBe(BUSY_TEXT);
     expect(starts()).toEqual([run]);
     expect(pty.isProjectRunning(web)).toBe(false);
-    expect(pty.logText(run)).toContain(`\r\n${BUSY_TEXT}\r\n`);
+    expect(pty.logText(run)).toContain(`\r\n[npm run dev was not started: ${BUSY_TEXT}]\r\n`);
     expect(pty.activeTabProjectId()).toBe(run);
   });
 });

@@ -318,7 +318,7 @@ export class PtyService {
       entry = await this.requestStart(session, ticket, busyUntil);
     } catch (reason) {
       // The refusal belongs in the terminal the command would have run in.
-      this.appendLog(session.id, `\r\n${rejectionText(reason)}\r\n`);
+      this.appendLog(session.id, `\r\n[${session.default_command} was not started: ${rejectionText(reason)}]\r\n`);
       this.openTerminalTab(session.id);
       throw reason;
     } finally {
