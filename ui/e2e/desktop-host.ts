@@ -13,6 +13,8 @@ export interface HostScript {
   delays?: Record<string, number>;
   /** Rejection texts of the store operations. */
   storeErrors?: Partial<Record<'load' | 'get' | 'set' | 'save', string>>;
+  /** Printed by a session's shell after the first successful `open_shell` for it, as a new shell would. */
+  shellPrompt?: string;
 }
 
 export interface HostCall {
@@ -26,6 +28,7 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
     const files: Record<string, Record<string, unknown>> = structuredClone(config.files ?? {});
     const used: Record<string, number> = {};
     const listeners = new Map<number, { event: string; handler: (payload: unknown) => void }>();
+    const shells = new Set<string>();
     let nextListener = 1;
     // Events in one batch, as the host delivers them.
     function emit(batch: [string, unknown][]): void {
@@ -74,6 +77,12 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
               resolve(cmd.startsWith('plugin:store|') ? store(cmd, args) : reply(cmd));
             } catch (text) {
               reject(text);
+              return;
+            }
+            const id = String((args as Record<string, unknown>)['projectId']);
+            if (cmd === 'open_shell' && config.shellPrompt !== undefined && !shells.has(id)) {
+              shells.add(id);
+              setTimeout(() => emit([['pty-output', { project_id: id, data: config.shellPrompt }]]), 5);
             }
           }, config.delays?.[cmd] ?? 5);
         });

@@ -439,7 +439,7 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
   }
 
   protected isRunning(row: BranchGroup): boolean {
-    return row.projects.some((p) => this.pty.isProjectRunning(p.id));
+    return row.projects.some((p) => this.pty.isProjectRunning(p));
   }
 
   protected rowTone(row: BranchGroup): Tone {

@@ -6,6 +6,7 @@ import { HostBridge } from '../core/host/host-bridge';
 import { PtyService } from '../runs/pty.service';
 import { Project } from '../workspaces/workspace.model';
 import { DocSession } from './doc-session';
+import { projectRunId } from '../runs/runner-rules';
 
 const admin = (): Project => {
   const base = project({ id: 'admin', name: 'Admin' });
@@ -189,7 +190,7 @@ describe('DocSession windows', () => {
     expect(session.browser()).toEqual({ title: 'Api API', status: 'Swagger was not detected' });
     await session.swagger(api);
     expect(session.browser()?.status).toBe('Start the project to open Swagger');
-    pty.seedRunning(['api']);
+    pty.seedRunning([projectRunId(api)]);
     await session.swagger(api);
     expect(session.browser()?.status).toBe('Could not open Swagger');
     expect(bridge.callsOf('open_doc_window')).toEqual([

@@ -173,7 +173,7 @@ export class ProjectSectionComponent {
     const text = this.filter().trim().toLowerCase();
     const tab = this.tab();
     return this.workspace().projects.filter((project) => {
-      const running = this.pty.isProjectRunning(project.id);
+      const running = this.pty.isProjectRunning(project);
       if ((tab === 'running' && !running) || (tab === 'stopped' && running)) return false;
       if (text === '') return true;
       const texts = [project.name, project.path, project.project_type, project.git_branch, project.default_command,
@@ -219,8 +219,10 @@ export class ProjectSectionComponent {
   /** Drops the project from the workspace it was asked in; its folder stays on disk. */
   protected async confirmRemove(pending: PendingRemoval): Promise<void> {
     const { project, workspace } = pending;
-    if (this.pty.isProjectRunning(project.id)) await this.pty.stopProject(project.id);
-    else this.pty.closeProjectTerminals(project.id);
+    const remaining = this.workspaces
+      .workspaces()
+      .flatMap((w) => (w.id === workspace.id ? w.projects.filter((p) => p.id !== project.id) : w.projects));
+    await this.pty.releaseProjects([project], remaining);
     const open = this.docs.document();
     const bar = this.docs.browser();
     if (open?.project.id === project.id || bar?.title.startsWith(`${project.name} `)) this.docs.close();
