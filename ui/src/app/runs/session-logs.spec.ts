@@ -50,4 +50,17 @@ describe('SessionLogs', () => {
     release();
     await expect(wait).resolves.toBeUndefined();
   });
+
+  it('counts only what a session prints after its latest start, searched or not before it', () => {
+    const logs = new SessionLogs();
+    logs.append('a', 'Compiled successfully');
+    logs.markStart('a');
+    expect(logs.looksReady('a')).toBe(false);
+    logs.append('a', 'Compiled successfully');
+    expect(logs.looksReady('a')).toBe(true);
+    logs.markStart('a');
+    logs.append('a', 'still building');
+    expect(logs.text('a')).toContain('still building');
+    expect(logs.looksReady('a')).toBe(false);
+  });
 });

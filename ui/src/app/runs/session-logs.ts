@@ -17,6 +17,7 @@ export type LogListener = (chunk: string) => void | Promise<void>;
  * The output of every session since the page loaded, kept whole. Chunks are
  * kept as they came and handed to listeners one by one, so a busy session
  * costs each append a constant amount of work, never a copy of its log.
+ * Ready phrases are searched for only when asked, in the text added since.
  */
 export class SessionLogs {
   private readonly logs = new Map<string, SessionLog>();
@@ -59,6 +60,7 @@ export class SessionLogs {
     if (!log) return;
     log.ready = false;
     log.tail = '';
+    log.searched = log.chunks.length;
   }
 
   /** Whether the log holds a readiness phrase since the session's latest start. */
