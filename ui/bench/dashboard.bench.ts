@@ -1,8 +1,10 @@
 // First paint of the dashboard in Chromium with a store of 50 workspaces of
-// 40 projects each, behind a scripted host that answers at once. Prints the
-// figures; it asserts nothing about time.
+// 40 projects each against one of a single workspace with one project, loaded
+// in turn in the same run, behind a scripted host that answers at once.
+// Prints the figures with their spread; it asserts nothing about time.
 import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
+import { Page } from '@playwright/test';
 import { installHost } from '../e2e/desktop-host';
 import { ProjectType } from '../src/app/workspaces/workspace.model';
 import { project } from '../src/testing/projects';
@@ -13,13 +15,13 @@ const WORKSPACES = 50;
 const PROJECTS = 40;
 const RUNS = 7;
 
-function bigStore() {
+function store(workspaces: number, projects: number) {
   const kinds = ['Angular', 'Node', 'Rust', 'Go', 'Flutter', 'SpringBoot', 'Java'];
-  return Array.from({ length: WORKSPACES }, (_, w) => ({
+  return Array.from({ length: workspaces }, (_, w) => ({
     id: `00000000-0000-4000-8000-${String(w).padStart(12, '0')}`,
     name: `Workspace ${w + 1}`,
     rootPath: `/srv/w${w}`,
-    projects: Array.from({ length: PROJECTS }, (_, p) =>
+    projects: Array.from({ length: projects }, (_, p) =>
       project({
         id: `project-${p}`,
         path: `/srv/w${w}/project-${p}`,
@@ -45,9 +47,14 @@ function initialBundleBytes(): { bytes: number; files: string[] } {
   return { bytes: unique.reduce((sum, file) => sum + statSync(path.join(webRoot, file)).size, 0), files: unique };
 }
 
-test('dashboard with 50 workspaces of 40 projects', async ({ page }) => {
+function spread(values: number[], unit: string, digits = 0): string {
+  const f = (v: number) => v.toFixed(digits);
+  return `${f(median(values))} ${unit} (min ${f(Math.min(...values))}, max ${f(Math.max(...values))}, ${values.length} loads)`;
+}
+
+async function dashboardPage(page: Page, workspaces: number, projects: number): Promise<void> {
   await installHost(page, {
-    files: { 'workspaces.bin': { workspaces_list: bigStore() } },
+    files: { 'workspaces.bin': { workspaces_list: store(workspaces, projects) } },
     replies: { read_project_git: { ok: { branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } } } },
   });
   await page.addInitScript((rows: number) => {
@@ -59,21 +66,37 @@ test('dashboard with 50 workspaces of 40 projects', async ({ page }) => {
         requestAnimationFrame(() => setTimeout(() => (marks.__dashboardShown = performance.now())));
       }
     }).observe(document, { childList: true, subtree: true });
-  }, PROJECTS);
+  }, projects);
+}
 
-  const shown: number[] = [];
-  const heap: number[] = [];
-  for (let run = 0; run < RUNS; run++) {
-    await page.goto('/');
-    await page.waitForFunction(() => (window as unknown as { __dashboardShown?: number }).__dashboardShown);
-    shown.push(await page.evaluate(() => (window as unknown as { __dashboardShown: number }).__dashboardShown));
-    heap.push(
-      await page.evaluate(() => (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory?.usedJSHeapSize ?? 0),
-    );
+async function load(page: Page): Promise<{ shown: number; heap: number }> {
+  await page.goto('/');
+  await page.waitForFunction(() => (window as unknown as { __dashboardShown?: number }).__dashboardShown);
+  return page.evaluate(() => ({
+    shown: (window as unknown as { __dashboardShown: number }).__dashboardShown,
+    heap: (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory?.usedJSHeapSize ?? 0,
+  }));
+}
+
+test('dashboard with 50 workspaces of 40 projects against 1 of 1', async ({ page }) => {
+  const small = await page.context().newPage();
+  await dashboardPage(page, WORKSPACES, PROJECTS);
+  await dashboardPage(small, 1, 1);
+  const large = { shown: [] as number[], heap: [] as number[] };
+  const peer = { shown: [] as number[], heap: [] as number[] };
+  // One load of each warms the caches; then they take turns.
+  for (let run = 0; run <= RUNS; run++) {
+    for (const [target, into] of [[page, large], [small, peer]] as const) {
+      const figures = await load(target);
+      if (run === 0) continue;
+      into.shown.push(figures.shown);
+      into.heap.push(figures.heap);
+    }
   }
   const bundle = initialBundleBytes();
-  console.log(`dashboard shown after page start: median ${median(shown).toFixed(0)} ms, ` +
-    `min ${Math.min(...shown).toFixed(0)} ms, max ${Math.max(...shown).toFixed(0)} ms over ${RUNS} loads (goal: 500 ms)`);
-  console.log(`JS heap after load: median ${(median(heap) / 1048576).toFixed(1)} MB`);
+  console.log(`dashboard shown after page start: 50 x 40 store ${spread(large.shown, 'ms')}; ` +
+    `1 x 1 store ${spread(peer.shown, 'ms')}; ratio ${(median(large.shown) / median(peer.shown)).toFixed(2)} (goal <= 1.2)`);
+  console.log(`JS heap after load: 50 x 40 store ${spread(large.heap.map((b) => b / 1048576), 'MB', 1)}; ` +
+    `1 x 1 store ${spread(peer.heap.map((b) => b / 1048576), 'MB', 1)}`);
   console.log(`initial bundle before compression: ${(bundle.bytes / 1000).toFixed(1)} kB in ${bundle.files.join(', ')} (goal: under 400 kB)`);
 });
