@@ -129,6 +129,31 @@ class WindowTest(unittest.TestCase):
             "setTimeout(function () { done('timeout: ' + seen); }, 15000);", self.home)
         self.assertIn("from-shell-42", result)
 
+    def test_a_listener_promise_holds_the_next_events_back_until_it_settles(self):
+        # The first event's listener answers a promise; events of later batches
+        # may only come once it has settled.
+        result = self.driver.execute_async_script(
+            "var done = arguments[arguments.length - 1], seen = '', held = false, early = 0, after = 0, first = true;"
+            "var id = window.__QUELTO__.listen('pty-output', function (p) {"
+            "  if (p.project_id !== 'e2e-hold') return;"
+            "  seen += p.data;"
+            "  if (held === 'later') early++;"
+            "  if (!first && held === false) after++;"
+            "  if (seen.indexOf('done-2-' + 'holding') >= 0) { window.__QUELTO__.unlisten(id); done({early: early, after: after, seen: seen.length}); }"
+            "  if (!first || seen.indexOf('start-holding') < 0) return;"
+            "  first = false; held = true;"
+            "  setTimeout(function () { if (held) held = 'later'; });"
+            "  return new Promise(function (resolve) { setTimeout(function () { held = false; resolve(); }, 500); });"
+            "});"
+            "window.__QUELTO__.invoke('open_shell', {projectId: 'e2e-hold', path: arguments[0]})"
+            "  .then(function () { return window.__QUELTO__.invoke('write_to_pty',"
+            "    {projectId: 'e2e-hold', data: 'echo start-holding; seq 1 30000; echo done-$((1+1))-holding\\r'}); })"
+            "  .catch(function (e) { done({error: String(e)}); });"
+            "setTimeout(function () { done({timeout: seen.length}); }, 30000);", self.home)
+        self.assertEqual(result.get("early"), 0, result)
+        self.assertGreater(result.get("after", 0), 0, result)
+        self.assertGreater(result.get("seen", 0), 30000 * 4, result)
+
     def test_store_round_trip(self):
         self.assertEqual(self.invoke("plugin:store|set", {"path": "e2e.bin", "key": "k", "value": [1, "x"]}), {"ok": None, "keys": None})
         self.assertEqual(self.invoke("plugin:store|save", {"path": "e2e.bin"}), {"ok": None, "keys": None})
