@@ -291,7 +291,10 @@ def idle():
             app.wait_for("return document.querySelectorAll('.project-table tbody .project-branch').length > 0 && "
                          "[].every.call(document.querySelectorAll('.project-table tbody .project-branch'), "
                          "function (b) { return /\\bmain\\b/.test(b.textContent); })", 120)
-            time.sleep(2)
+            # The other workspaces' git reads go on after the active one's.
+            deadline = time.time() + 120
+            while app.cpu_percent(1) > 20 and time.time() < deadline:
+                pass
             app.driver.execute_script("document.querySelector('.filter-field input').focus()")
             time.sleep(1)
             figures[name] = [app.cpu_percent(4) for _ in range(RUNS)]
@@ -314,7 +317,7 @@ function frame(now) {
   if (rows.textContent.indexOf(marker) >= 0) { done({ms: performance.now() - started, longest: longest}); return; }
   requestAnimationFrame(frame);
 }
-window.__QUELTO__.invoke('write_to_pty', {projectId: 'bench', data: arguments[1]});
+window.__QUELTO__.invoke('write_to_pty', {projectId: arguments[2], data: arguments[1]});
 """
 
 # A page with nothing but the terminal emulator, of the same size and options
@@ -361,8 +364,12 @@ def terminal():
     app, bare = App(store), App()
     try:
         app.wait_for("return document.querySelector('[aria-label=\"Open terminal for bench\"]')")
+        # The UI names the terminal's session; its first output tells the name.
+        app.driver.execute_script("window.__benchSession = null; window.__QUELTO__.listen('pty-output', function (p) {"
+                                  " window.__benchSession = window.__benchSession || p.project_id; })")
         app.driver.execute_script("document.querySelector('[aria-label=\"Open terminal for bench\"]').click()")
         app.wait_for("return document.querySelector('.xterm-rows') && document.querySelector('.xterm-rows').children.length")
+        session = app.wait_for("return window.__benchSession")
         time.sleep(1)
         rows = app.driver.execute_script("return document.querySelector('.xterm-rows').children.length")
         cols = None
@@ -372,7 +379,7 @@ def terminal():
             # The typed command does not hold the marker; the shell's arithmetic makes it.
             command = ('clear; head -c %d /dev/zero | tr "\\\\0" x; echo; echo BENCH-$((%d+1))-END\r'
                        % (megabytes * 1000000, run))
-            a = app.driver.execute_async_script(TERMINAL_WATCH, "BENCH-%d-END" % (run + 1), command)
+            a = app.driver.execute_async_script(TERMINAL_WATCH, "BENCH-%d-END" % (run + 1), command, session)
             if cols is None:
                 # A full row of the flood is as wide as the terminal.
                 cols = app.driver.execute_script(
