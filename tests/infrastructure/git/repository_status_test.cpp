@@ -46,13 +46,14 @@ TEST(ReadGitStatus, DirtyCountsOnlyChangesUnderTheFolder) {
   const DirtyCase cases[] = {
       {"clean", [](GitSandbox&, const fs::path&) {}, "repo/apps/web", false},
       {"modified file inside", edit("apps/web/src/a.ts"), "repo/apps/web", true},
-      {"modified file in a sibling with the same prefix", edit("apps/web2/a.ts"), "repo/apps/web",
-       false},
+      {"modified file in a sibling with the same prefix", edit("apps/web2/a.ts"), "repo/apps/web", false},
       {"untracked file inside", edit("apps/web/b.ts"), "repo/apps/web", true},
       {"untracked folder inside", edit("apps/web/new/x.ts"), "repo/apps/web", true},
       {"ignored file inside", edit("apps/web/debug.log"), "repo/apps/web", false},
       {"staged deletion inside",
-       [](GitSandbox& s, const fs::path& repo) { s.git(repo, {"rm", "-q", "apps/web/src/a.ts"}); },
+       [](GitSandbox& s, const fs::path& repo) {
+         s.git(repo, {"rm", "-q", "apps/web/src/a.ts"});
+       },
        "repo/apps/web", true},
       {"staged new file inside",
        [](GitSandbox& s, const fs::path& repo) {
@@ -61,8 +62,8 @@ TEST(ReadGitStatus, DirtyCountsOnlyChangesUnderTheFolder) {
        },
        "repo/apps/web", true},
       {"deleted file inside, not staged",
-       [](GitSandbox&, const fs::path& repo) { fs::remove(repo / "apps/web/src/a.ts"); },
-       "repo/apps/web", true},
+       [](GitSandbox&, const fs::path& repo) { fs::remove(repo / "apps/web/src/a.ts"); }, "repo/apps/web",
+       true},
       {"change elsewhere, project at the root", edit("README.md"), "repo", true},
       {"change elsewhere, project in a subfolder", edit("README.md"), "repo/apps/web", false},
       {"project is the folder apps", edit("apps/web2/a.ts"), "repo/apps", true},
@@ -128,8 +129,8 @@ TEST(ReadGitStatus, FindsTheUpstreamThroughTheBranchConfiguration) {
   const Case cases[] = {
       {"remote with a custom fetch refspec",
        [](GitSandbox& s, const fs::path& work) {
-         s.git(work, {"config", "--replace-all", "remote.origin.fetch",
-                      "+refs/heads/*:refs/remotes/mirror/*"});
+         s.git(work,
+               {"config", "--replace-all", "remote.origin.fetch", "+refs/heads/*:refs/remotes/mirror/*"});
          s.git(work, {"update-ref", "-d", "refs/remotes/origin/main"});
          s.git(work, {"fetch", "-q", "origin"});
        },
