@@ -12,6 +12,7 @@
 #include "infrastructure/ports.hpp"
 #include "infrastructure/pty_manager.hpp"
 #include "infrastructure/running.hpp"
+#include "infrastructure/terminal/output_event.hpp"
 #include "lib/json.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/state_registry.hpp"
@@ -109,10 +110,8 @@ class SessionReader {
   void forward(std::string_view bytes) {
     auto chunk = m_output.feed(bytes);
     if (!chunk.text.empty()) {
-      Json payload = Json::object();
-      payload["project_id"] = m_id;
-      payload["data"] = std::move(chunk.text);
-      m_app.emit("pty-output", std::move(payload));
+      terminal::write_output_payload(m_event, m_id, chunk.text);
+      m_app.emit_json("pty-output", m_event);
     }
     for (const auto& mark : chunk.marks) {
       if (std::holds_alternative<marks::CommandStarted>(mark)) {
@@ -140,6 +139,7 @@ class SessionReader {
   std::shared_ptr<ports::PortBook> m_ports;
   domain::terminal_output::TerminalOutput m_output;
   std::array<char, kReadSize> m_buffer{};
+  std::string m_event;  // the payload of the last output event, reused
 };
 
 }  // namespace
