@@ -3,9 +3,10 @@
 // many reads of a repository whose branch has an upstream.
 //
 // Generates its repositories under TMPDIR (about 100,000 small files) and
-// removes them at the end. Goal: read_git_status within 1.5 times the wall time
-// of `git status --porcelain` on the same repository. GitStatusPorcelain's CPU
-// column counts only this process, not git's; compare the Time column.
+// removes them at the end. Goal: read_git_status within the wall time of
+// `git status --porcelain` on the same repository (ReadProjectGitVsGitStatus
+// prints the ratio). GitStatusPorcelain's CPU column counts only this process,
+// not git's; compare the Time column.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "infrastructure/git/branch_readers.hpp"
 #include "infrastructure/git/git_library.hpp"
@@ -165,6 +167,41 @@ void ReadProjectGit(benchmark::State& state, const char* folder) {
   for (auto _ : state) benchmark::DoNotOptimize(git::read_git_status(g_big / folder));
 }
 
+double seconds_of(const auto& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median_of(std::vector<double> values) {
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+// read_project_git and `git status --porcelain` on the same repository, taking
+// turns so that other work on the machine weighs on both alike. Printed: the
+// median wall times, their ratio (goal: at most 1.0) and its spread (max - min
+// of the per-round ratios over the median).
+void ReadProjectGitVsGitStatus(benchmark::State& state, const char* folder) {
+  constexpr int kRounds = 11;
+  for (auto _ : state) {
+    std::vector<double> ours, theirs, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+      ours.push_back(seconds_of([&] { benchmark::DoNotOptimize(git::read_git_status(g_big / folder)); }));
+      theirs.push_back(seconds_of([] { must_run(g_big, {"git", "status", "--porcelain"}); }));
+      ratios.push_back(ours.back() / theirs.back());
+    }
+    const double ratio = median_of(ratios);
+    state.SetIterationTime(median_of(ours));
+    state.counters["rounds"] = kRounds;
+    state.counters["read_project_git_ms"] = median_of(ours) * 1e3;
+    state.counters["git_status_ms"] = median_of(theirs) * 1e3;
+    state.counters["ratio"] = ratio;
+    state.counters["ratio_spread"] =
+        (*std::ranges::max_element(ratios) - *std::ranges::min_element(ratios)) / ratio;
+  }
+}
+
 void GitStatusPorcelain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(must_run(g_big, {"git", "status", "--porcelain"}));
 }
@@ -185,6 +222,14 @@ BENCHMARK(ReadProjectGitMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadProjectGit, repository_root, "")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadProjectGit, clean_subfolder, "src/m0001")->Unit(benchmark::kMillisecond);
 BENCHMARK(GitStatusPorcelain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadProjectGitVsGitStatus, repository_root, "")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadProjectGitVsGitStatus, clean_subfolder, "src/m0001")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListGitBranches, loose_refs, &g_branches)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListGitBranches, packed_refs, &g_packed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlanBranchSwitch, loose_refs, &g_branches)->Unit(benchmark::kMillisecond);
