@@ -78,11 +78,18 @@ class SessionReader {
     }
   }
 
-  // The shell has ended: no event of its terminal follows this one.
+  // The shell has ended: its run ends, and the page learns that the
+  // terminal has no shell any more, unless a newer shell already holds the id.
+  // No event of this shell follows.
   void finish(int exit_code, PtyState* state, const std::weak_ptr<PtySession>& session) {
-    if (state) state->forget(m_id, session);
+    const bool was_current = state && state->forget(m_id, session);
     if (m_running && m_running->clear(m_id)) end_run(exit_code);
     m_activity->reader_closed();
+    if (was_current) {
+      Json payload = Json::object();
+      payload["project_id"] = m_id;
+      m_app.emit("pty-exited", std::move(payload));
+    }
   }
 
  private:
