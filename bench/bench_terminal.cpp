@@ -134,7 +134,7 @@ Run bare_run() {
   const auto start = Clock::now();
   const double cpu_start = cpu_seconds();
   const auto pid = infra::process::start_in_terminal(options, pty->slave_path());
-  infra::process::ChildWatch watch(*pid);
+  auto watch = *infra::process::ChildWatch::open(*pid);
   Run run;
   char buffer[1024];
   for (;;) {
