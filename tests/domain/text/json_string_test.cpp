@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace {
 
