@@ -324,16 +324,24 @@ std::optional<bool> find_change(const Repository& repository, const std::optiona
   // index, through its own snapshot of the entries, and counts its users
   // atomically.
   std::vector<Repository> handles;
+  // A handle that lets go of the index leaves it without an owner; it becomes
+  // this repository's again, in two steps, since setting the index that a
+  // repository already has would also leave it ownerless.
+  const auto take_index_back = [&] {
+    handles.clear();
+    git_repository_set_index(repo, nullptr);
+    git_repository_set_index(repo, index.get());
+  };
   for (std::size_t i = 0; shares.size() > 1 && i < shares.size(); ++i) {
     Repository handle;
     const char* other = nullptr;
     if (git_repository_open(handle.out(), git_repository_path(repo)) != 0 ||
-        !(other = git_repository_workdir(handle.get())) || std::string_view(other) != workdir ||
-        git_repository_set_index(handle.get(), index.get()) != 0) {
+        !(other = git_repository_workdir(handle.get())) || std::string_view(other) != workdir) {
       shares = share_out(parts, 1);  // this repository only opens one way
-      handles.clear();
+      take_index_back();
       break;
     }
+    git_repository_set_index(handle.get(), index.get());
     handles.push_back(std::move(handle));
   }
   head_to_index();
@@ -349,8 +357,7 @@ std::optional<bool> find_change(const Repository& repository, const std::optiona
       });
     }
     for (auto& thread : threads) thread.join();
-    handles.clear();
-    git_repository_set_index(repo, index.get());  // the index's owner again
+    take_index_back();
   }
   if (search.found) return true;
   if (search.failed) return std::nullopt;
