@@ -2,9 +2,9 @@ import { ChangeDetectionStrategy, Component, inject, input, output } from '@angu
 import { IconComponent } from '../core/icons/icon.component';
 import { DocSession } from '../docs/doc-session';
 import { PtyService } from '../runs/pty.service';
-import { commandSummary, projectRunners } from '../runs/runner-rules';
+import { projectRunners } from '../runs/runner-rules';
 import { projectKindIconWord } from '../workspaces/project-kinds';
-import { Project } from '../workspaces/workspace.model';
+import { Project, Runner } from '../workspaces/workspace.model';
 import { branchTitle } from './branch-title';
 import { RowDrag, RowMove } from './row-drag';
 
@@ -54,10 +54,17 @@ import { RowDrag, RowMove } from './row-drag';
               }
             </td>
             <td class="project-command">
-              <code [title]="commandTitle(project)">{{ commandSummary(project) }}</code>
-              <button type="button" class="icon-btn icon-btn-small" title="Edit command"
-                [attr.aria-label]="'Edit command for ' + project.name" (click)="editCommand.emit(project)">
-                <app-icon name="pencil" [size]="12" /></button>
+              <!-- Only the first command is cut short; the count and the pencil always show. -->
+              <div class="command-cell" [title]="commandTitle(project)">
+                @let runners = runnersOf(project);
+                <code class="command-label">{{ runners[0]?.command ?? '' }}</code>
+                @if (runners.length > 1) {
+                  <span class="command-more"> +{{ runners.length - 1 }}</span>
+                }
+                <button type="button" class="icon-btn icon-btn-small" title="Edit command"
+                  [attr.aria-label]="'Edit command for ' + project.name" (click)="editCommand.emit(project)">
+                  <app-icon name="pencil" [size]="12" /></button>
+              </div>
             </td>
             <td class="project-branch">
               <span [title]="branchTitle(project)" [attr.aria-label]="branchTitle(project)"
@@ -76,44 +83,46 @@ import { RowDrag, RowMove } from './row-drag';
               }
             </td>
             <td class="row-actions">
-              @if (docs.tabs(project).length > 0) {
-                <button type="button" class="icon-btn icon-btn-small" title="Docs" [attr.aria-label]="'Open docs for ' + project.name"
-                  (click)="docs.open(project, docs.tabs(project)[0])"><app-icon name="book-open" [size]="14" /></button>
-              }
-              @if (project.docs.storybook) {
-                <button type="button" class="icon-btn icon-btn-small" title="Storybook"
-                  [attr.aria-label]="'Open Storybook for ' + project.name" (click)="docs.storybook(project)">
-                  <app-icon name="swatch-book" [size]="14" /></button>
-              }
-              @if (project.docs.swagger_path) {
-                <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!pty.isProjectRunning(project.id)"
-                  [title]="pty.isProjectRunning(project.id) ? 'Swagger' : 'Start the project to open Swagger'"
-                  [attr.aria-label]="'Open Swagger for ' + project.name" (click)="openSwagger(project)">
-                  <app-icon name="braces" [size]="14" /></button>
-              }
-              <button type="button" class="icon-btn icon-btn-small" title="Environment"
-                [attr.aria-label]="'Environment for ' + project.name" (click)="environment.emit(project)">
-                <app-icon name="variable" [size]="14" /></button>
-              @if (pty.isProjectRunning(project.id)) {
-                <button type="button" class="icon-btn icon-btn-small is-restart" title="Restart"
-                  [attr.aria-label]="'Restart ' + project.name" (click)="restart(project)">
-                  <app-icon name="refresh-cw" [size]="14" /></button>
-                <button type="button" class="icon-btn icon-btn-small is-running" title="Stop"
-                  [attr.aria-label]="'Stop ' + project.name" (click)="stop(project)">
-                  <app-icon name="square" [size]="14" /></button>
-              } @else {
-                <button type="button" class="icon-btn icon-btn-small" title="Start"
-                  [attr.aria-label]="'Start ' + project.name" (click)="start(project)">
-                  <app-icon name="play" [size]="14" /></button>
-              }
-              <button type="button" class="icon-btn icon-btn-small" title="Open terminal"
-                [attr.aria-label]="'Open terminal for ' + project.name" (click)="openTerminal(project)">
-                <app-icon name="square-terminal" [size]="14" /></button>
-              @if (!pty.isProjectRunning(project.id)) {
-                <button type="button" class="icon-btn icon-btn-small" title="Remove from workspace"
-                  [attr.aria-label]="'Remove ' + project.name" (click)="remove.emit(project)">
-                  <app-icon name="trash-2" [size]="14" /></button>
-              }
+              <div class="row-actions-inner">
+                @if (docs.tabs(project).length > 0) {
+                  <button type="button" class="icon-btn icon-btn-small" title="Docs" [attr.aria-label]="'Open docs for ' + project.name"
+                    (click)="docs.open(project, docs.tabs(project)[0])"><app-icon name="book-open" [size]="14" /></button>
+                }
+                @if (project.docs.storybook) {
+                  <button type="button" class="icon-btn icon-btn-small" title="Storybook"
+                    [attr.aria-label]="'Open Storybook for ' + project.name" (click)="docs.storybook(project)">
+                    <app-icon name="swatch-book" [size]="14" /></button>
+                }
+                @if (project.docs.swagger_path) {
+                  <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!pty.isProjectRunning(project.id)"
+                    [title]="pty.isProjectRunning(project.id) ? 'Swagger' : 'Start the project to open Swagger'"
+                    [attr.aria-label]="'Open Swagger for ' + project.name" (click)="openSwagger(project)">
+                    <app-icon name="braces" [size]="14" /></button>
+                }
+                <button type="button" class="icon-btn icon-btn-small" title="Environment"
+                  [attr.aria-label]="'Environment for ' + project.name" (click)="environment.emit(project)">
+                  <app-icon name="variable" [size]="14" /></button>
+                @if (pty.isProjectRunning(project.id)) {
+                  <button type="button" class="icon-btn icon-btn-small is-restart" title="Restart"
+                    [attr.aria-label]="'Restart ' + project.name" (click)="restart(project)">
+                    <app-icon name="refresh-cw" [size]="14" /></button>
+                  <button type="button" class="icon-btn icon-btn-small is-running" title="Stop"
+                    [attr.aria-label]="'Stop ' + project.name" (click)="stop(project)">
+                    <app-icon name="square" [size]="14" /></button>
+                } @else {
+                  <button type="button" class="icon-btn icon-btn-small" title="Start"
+                    [attr.aria-label]="'Start ' + project.name" (click)="start(project)">
+                    <app-icon name="play" [size]="14" /></button>
+                }
+                <button type="button" class="icon-btn icon-btn-small" title="Open terminal"
+                  [attr.aria-label]="'Open terminal for ' + project.name" (click)="openTerminal(project)">
+                  <app-icon name="square-terminal" [size]="14" /></button>
+                @if (!pty.isProjectRunning(project.id)) {
+                  <button type="button" class="icon-btn icon-btn-small" title="Remove from workspace"
+                    [attr.aria-label]="'Remove ' + project.name" (click)="remove.emit(project)">
+                    <app-icon name="trash-2" [size]="14" /></button>
+                }
+              </div>
             </td>
           </tr>
         }
@@ -133,8 +142,8 @@ export class ProjectTableComponent {
   protected readonly drag = new RowDrag();
   protected readonly branchTitle = branchTitle;
 
-  protected commandSummary(project: Project): string {
-    return commandSummary(project);
+  protected runnersOf(project: Project): readonly Runner[] {
+    return projectRunners(project);
   }
 
   protected commandTitle(project: Project): string {
