@@ -102,6 +102,26 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
       }
     }
 
+    // What carries a title or is a picture with a name says something; a
+    // long text may end in an ellipsis, but nothing may be cut away whole.
+    const marks = [...root.querySelectorAll<HTMLElement>('[title], [role=img]')].filter(
+      (el) => !el.matches(controls) && !el.closest('.xterm') && el.checkVisibility({ visibilityProperty: true }),
+    );
+    for (const el of marks) {
+      reveal(el);
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0) continue;
+      let left = Math.max(r.left, 0);
+      let right = Math.min(r.right, innerWidth);
+      for (const box of clippingAncestors(el)) {
+        if (!clips(getComputedStyle(box))) continue;
+        const outer = box.getBoundingClientRect();
+        left = Math.max(left, outer.left + box.clientLeft);
+        right = Math.min(right, outer.left + box.clientLeft + box.clientWidth);
+      }
+      if (right - left < Math.min(r.width, 6)) problems.push(`${name(el)} is cut away`);
+    }
+
     for (const [box, [top, left]] of scrolled) box.scrollTo({ top, left, behavior: 'instant' });
 
     // A label around a field names it with all its text: another control or

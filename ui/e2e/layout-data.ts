@@ -198,7 +198,7 @@ export function busyHost(): HostScript {
             'customer-identity-service',
             8082,
             8080,
-            'mvn spring-boot:run -Dspring-boot.run.arguments=--server.port=8082 -Dspring-boot.run.profiles=local,debug',
+            'mvn spring-boot:run -Dspring-boot.run.arguments=--server.port=8082,--spring.config.additional-location=file:/home/dev/work/acme-platform/config/customer-identity-service/local/',
             true,
           ),
         ],

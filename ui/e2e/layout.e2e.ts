@@ -28,7 +28,7 @@ function box(locator: Locator): Promise<Rect> {
 async function screen(page: Page, info: TestInfo, name: string, scope = 'body'): Promise<void> {
   const file = path.join(__dirname, '..', 'test-results', 'layout', info.title.replace(/\W+/g, '-'), `${name}.png`);
   await page.screenshot({ path: file });
-  expect.soft(await auditLayout(page, scope), `controls of ${name}`).toEqual([]);
+  expect.soft(await auditLayout(page, scope), `layout of ${name}`).toEqual([]);
 }
 
 const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });

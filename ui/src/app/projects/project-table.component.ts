@@ -55,32 +55,37 @@ import { RowDrag, RowMove } from './row-drag';
             </td>
             <td class="project-command">
               <!-- Only the first command is cut short; the count and the pencil always show. -->
-              <div class="command-cell" [title]="commandTitle(project)">
+              <div class="command-cell">
                 @let runners = runnersOf(project);
-                <code class="command-label">{{ runners[0]?.command ?? '' }}</code>
-                @if (runners.length > 1) {
-                  <span class="command-more"> +{{ runners.length - 1 }}</span>
-                }
+                <span class="command-summary" [title]="commandTitle(project)">
+                  <code class="command-label">{{ runners[0]?.command ?? '' }}</code>
+                  @if (runners.length > 1) {
+                    <span class="command-more"> +{{ runners.length - 1 }}</span>
+                  }
+                </span>
                 <button type="button" class="icon-btn icon-btn-small" title="Edit command"
                   [attr.aria-label]="'Edit command for ' + project.name" (click)="editCommand.emit(project)">
                   <app-icon name="pencil" [size]="12" /></button>
               </div>
             </td>
             <td class="project-branch">
-              <span [title]="branchTitle(project)" [attr.aria-label]="branchTitle(project)"
-                ><app-icon name="git-branch" [size]="13" /> {{ project.git_branch || '-' }}</span
-              >
-              @if (project.git; as git) {
-                @if (git.dirty) {
-                  <span class="git-dot" role="img" title="Uncommitted changes" aria-label="Uncommitted changes"></span>
+              <!-- A long branch name is cut short; the git marks after it always show. -->
+              <div class="branch-cell">
+                <span class="branch-name" [title]="branchTitle(project)" [attr.aria-label]="branchTitle(project)"
+                  ><app-icon name="git-branch" [size]="13" /><span class="branch-text">{{ project.git_branch || '-' }}</span></span
+                >
+                @if (project.git; as git) {
+                  @if (git.dirty) {
+                    <span class="git-dot" role="img" title="Uncommitted changes" aria-label="Uncommitted changes"></span>
+                  }
+                  @if (git.ahead > 0) {
+                    <span class="git-count" [title]="git.ahead + ' ahead'">↑{{ git.ahead }}</span>
+                  }
+                  @if (git.behind > 0) {
+                    <span class="git-count" [title]="git.behind + ' behind'">↓{{ git.behind }}</span>
+                  }
                 }
-                @if (git.ahead > 0) {
-                  <span class="git-count" [title]="git.ahead + ' ahead'">↑{{ git.ahead }}</span>
-                }
-                @if (git.behind > 0) {
-                  <span class="git-count" [title]="git.behind + ' behind'">↓{{ git.behind }}</span>
-                }
-              }
+              </div>
             </td>
             <td class="row-actions">
               <div class="row-actions-inner">
