@@ -6,7 +6,7 @@ import { Locator, Page, TestInfo } from '@playwright/test';
 import path from 'node:path';
 import { hostCalls, hostEmit, installHost } from './desktop-host';
 import { auditLayout } from './layout-audit';
-import { busyHost } from './layout-data';
+import { ROOT, busyHost } from './layout-data';
 import { expect, test } from './fixtures';
 
 const sizes = [
@@ -58,6 +58,10 @@ for (const theme of themes) {
       const nameMiddle = await box(row.locator('.project-open span'));
       const pathMiddle = await box(row.locator('.project-path'));
       expect(Math.abs(nameMiddle.top + nameMiddle.height / 2 - (pathMiddle.top + pathMiddle.height / 2))).toBeLessThanOrEqual(1);
+      await expect(page.locator('.section-title')).toHaveAttribute(
+        'title',
+        `Acme platform services and shared libraries (EU region)\n${ROOT}`,
+      );
       // Long workspace names end in an ellipsis instead of widening the card.
       const longName = page.locator('.workspace-name').first();
       expect(await longName.evaluate((el) => getComputedStyle(el).textOverflow)).toBe('ellipsis');

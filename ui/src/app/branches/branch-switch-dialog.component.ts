@@ -43,7 +43,7 @@ import { BranchList } from './git.adapter';
   template: `
     <div class="backdrop" (click)="close()">
       <div
-        class="dialog is-framed branch-dialog"
+        class="dialog branch-dialog"
         role="dialog"
         aria-modal="true"
         aria-labelledby="branch-title"
@@ -63,137 +63,138 @@ import { BranchList } from './git.adapter';
             <app-icon name="x" />
           </button>
         </div>
+        <!-- One scroll area between the head and the actions, which stay in view. -->
         <div class="dialog-scroll">
-          <p class="dialog-text">
-            Check out one branch across the selected projects. Uncommitted changes are skipped.
-          </p>
-          <label class="field">
-            <span class="field-label">Branch</span>
-            <input
-              #branchField
-              class="input"
-              type="text"
-              placeholder="feature/billing"
-              autocomplete="off"
-              spellcheck="false"
-              list="branch-suggestions"
-              [value]="branch()"
-              [disabled]="applying()"
-              (input)="editBranch($any($event.target).value)"
-            />
-            <datalist id="branch-suggestions">
-              @for (name of suggestions(); track name) {
-                <option [value]="name"></option>
-              }
-            </datalist>
-          </label>
-          <div class="branch-select-tools">
-            <button type="button" class="btn btn-quiet" [disabled]="applying()" (click)="selectAll()">
-              All
-            </button>
-            <button
-              type="button"
-              class="btn btn-quiet"
-              [disabled]="applying()"
-              (click)="selectNone()"
-            >
-              None
-            </button>
-            @if (loading()) {
-              <span class="branch-note">Reading branches…</span>
+        <p class="dialog-text">
+          Check out one branch across the selected projects. Uncommitted changes are skipped.
+        </p>
+        <label class="field">
+          <span class="field-label">Branch</span>
+          <input
+            #branchField
+            class="input"
+            type="text"
+            placeholder="feature/billing"
+            autocomplete="off"
+            spellcheck="false"
+            list="branch-suggestions"
+            [value]="branch()"
+            [disabled]="applying()"
+            (input)="editBranch($any($event.target).value)"
+          />
+          <datalist id="branch-suggestions">
+            @for (name of suggestions(); track name) {
+              <option [value]="name"></option>
             }
-          </div>
-          <ul class="branch-groups">
-            @for (group of groups(); track group.key) {
-              <li class="branch-group">
-                <label class="branch-group-check">
-                  <input
-                    type="checkbox"
-                    [checked]="isGroupSelected(group)"
-                    [disabled]="applying()"
-                    (change)="toggleGroup(group, $any($event.target).checked)"
-                  />
-                  <span class="branch-names" [title]="names(group)">{{ names(group) }}</span>
-                </label>
-                @if (group.projects.length > 1) {
-                  <span class="branch-shared">One repository</span>
+          </datalist>
+        </label>
+        <div class="branch-select-tools">
+          <button type="button" class="btn btn-quiet" [disabled]="applying()" (click)="selectAll()">
+            All
+          </button>
+          <button
+            type="button"
+            class="btn btn-quiet"
+            [disabled]="applying()"
+            (click)="selectNone()"
+          >
+            None
+          </button>
+          @if (loading()) {
+            <span class="branch-note">Reading branches…</span>
+          }
+        </div>
+        <ul class="branch-groups">
+          @for (group of groups(); track group.key) {
+            <li class="branch-group">
+              <label class="branch-group-check">
+                <input
+                  type="checkbox"
+                  [checked]="isGroupSelected(group)"
+                  [disabled]="applying()"
+                  (change)="toggleGroup(group, $any($event.target).checked)"
+                />
+                <span class="branch-names" [title]="names(group)">{{ names(group) }}</span>
+              </label>
+              @if (group.projects.length > 1) {
+                <span class="branch-shared">One repository</span>
+              }
+              <span class="branch-current" [title]="currentBranch(group)"
+                ><app-icon name="git-branch" [size]="13" /><span class="branch-current-name">{{
+                  currentBranch(group)
+                }}</span></span
+              >
+              @if (isDirty(group)) {
+                <span class="git-dot" title="Uncommitted changes"></span>
+              }
+            </li>
+          }
+        </ul>
+        <div class="dialog-actions">
+          <button type="button" class="btn" [disabled]="!canPreview()" (click)="preview()">
+            {{ previewing() ? 'Previewing…' : 'Preview' }}
+          </button>
+        </div>
+        @if (rows().length > 0) {
+          @if (!applied() && baseCandidates().length > 0) {
+            <label class="field">
+              <span class="field-label">Base branch for repositories that do not have it</span>
+              <select
+                class="input"
+                [disabled]="applying()"
+                (change)="chooseSharedBase($any($event.target).value)"
+              >
+                @for (name of baseCandidates(); track name) {
+                  <option [value]="name" [selected]="name === sharedBase()">{{ name }}</option>
                 }
-                <span class="branch-current" [title]="currentBranch(group)"
-                  ><app-icon name="git-branch" [size]="13" /><span class="branch-current-name">{{
-                    currentBranch(group)
-                  }}</span></span
-                >
-                @if (isDirty(group)) {
-                  <span class="git-dot" title="Uncommitted changes"></span>
-                }
+              </select>
+            </label>
+          }
+          <ul class="branch-plan">
+            @for (row of rows(); track row.key) {
+              <li class="branch-plan-row" [attr.data-key]="row.key">
+                <app-icon [name]="rowIcon(row)" [size]="15" [class]="'tone-' + rowTone(row)" />
+                <div class="branch-plan-body">
+                  <div class="branch-plan-head">
+                    <span class="branch-names" [title]="names(row)">{{ names(row) }}</span>
+                    @if (row.projects.length > 1) {
+                      <span class="branch-shared">one repository</span>
+                    }
+                  </div>
+                  <span class="branch-status" [class]="'branch-status tone-' + rowTone(row)">{{
+                    rowText(row)
+                  }}</span>
+                  @if (row.preview?.fetch_error) {
+                    <span class="branch-note">Could not fetch. Showing local branches.</span>
+                  }
+                  @if (isRunning(row) && row.preview && row.preview.plan.kind !== 'blocked') {
+                    <span class="branch-note">Running, dev server will reload</span>
+                  }
+                  @if (isNeedsBase(row) && !row.report) {
+                    @if (row.remote.length > 0) {
+                      <label class="branch-base">
+                        <span>Create from</span>
+                        <select
+                          class="input"
+                          [disabled]="applying()"
+                          (change)="chooseRowBase(row, $any($event.target).value)"
+                        >
+                          @for (name of row.remote; track name) {
+                            <option [value]="name" [selected]="name === row.base">
+                              {{ name }}
+                            </option>
+                          }
+                        </select>
+                      </label>
+                    } @else {
+                      <span class="branch-note">No branches on origin to use as a base.</span>
+                    }
+                  }
+                </div>
               </li>
             }
           </ul>
-          <div class="dialog-actions">
-            <button type="button" class="btn" [disabled]="!canPreview()" (click)="preview()">
-              {{ previewing() ? 'Previewing…' : 'Preview' }}
-            </button>
-          </div>
-          @if (rows().length > 0) {
-            @if (!applied() && baseCandidates().length > 0) {
-              <label class="field">
-                <span class="field-label">Base branch for repositories that do not have it</span>
-                <select
-                  class="input"
-                  [disabled]="applying()"
-                  (change)="chooseSharedBase($any($event.target).value)"
-                >
-                  @for (name of baseCandidates(); track name) {
-                    <option [value]="name" [selected]="name === sharedBase()">{{ name }}</option>
-                  }
-                </select>
-              </label>
-            }
-            <ul class="branch-plan">
-              @for (row of rows(); track row.key) {
-                <li class="branch-plan-row" [attr.data-key]="row.key">
-                  <app-icon [name]="rowIcon(row)" [size]="15" [class]="'tone-' + rowTone(row)" />
-                  <div class="branch-plan-body">
-                    <div class="branch-plan-head">
-                      <span class="branch-names" [title]="names(row)">{{ names(row) }}</span>
-                      @if (row.projects.length > 1) {
-                        <span class="branch-shared">one repository</span>
-                      }
-                    </div>
-                    <span class="branch-status" [class]="'branch-status tone-' + rowTone(row)">{{
-                      rowText(row)
-                    }}</span>
-                    @if (row.preview?.fetch_error) {
-                      <span class="branch-note">Could not fetch. Showing local branches.</span>
-                    }
-                    @if (isRunning(row) && row.preview && row.preview.plan.kind !== 'blocked') {
-                      <span class="branch-note">Running, dev server will reload</span>
-                    }
-                    @if (isNeedsBase(row) && !row.report) {
-                      @if (row.remote.length > 0) {
-                        <label class="branch-base">
-                          <span>Create from</span>
-                          <select
-                            class="input"
-                            [disabled]="applying()"
-                            (change)="chooseRowBase(row, $any($event.target).value)"
-                          >
-                            @for (name of row.remote; track name) {
-                              <option [value]="name" [selected]="name === row.base">
-                                {{ name }}
-                              </option>
-                            }
-                          </select>
-                        </label>
-                      } @else {
-                        <span class="branch-note">No branches on origin to use as a base.</span>
-                      }
-                    }
-                  </div>
-                </li>
-              }
-            </ul>
-          }
+        }
         </div>
         <div class="dialog-actions">
           <span class="spacer"></span>

@@ -21,7 +21,7 @@ function draftKey(path: string, key: string): string {
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <div class="backdrop" (click)="closed.emit()">
-      <div class="dialog is-framed env-dialog" role="dialog" aria-modal="true" aria-labelledby="env-title" (click)="$event.stopPropagation()">
+      <div class="dialog env-dialog" role="dialog" aria-modal="true" aria-labelledby="env-title" (click)="$event.stopPropagation()">
         <div class="dialog-head">
           <h2 id="env-title">Environment</h2>
           <button type="button" class="icon-btn" aria-label="Close" (click)="closed.emit()"><app-icon name="x" /></button>

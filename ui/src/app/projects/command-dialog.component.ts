@@ -12,7 +12,7 @@ import { canSaveRunners, editableRunners, removeRunner, runnerLabel } from './ru
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <div class="backdrop" (click)="closed.emit()">
-      <div class="dialog is-framed command-dialog" role="dialog" aria-modal="true" aria-labelledby="command-dialog-title"
+      <div class="dialog command-dialog" role="dialog" aria-modal="true" aria-labelledby="command-dialog-title"
         (click)="$event.stopPropagation()" (keydown.escape)="closed.emit()">
         <div class="dialog-head">
           <h2 id="command-dialog-title">Start commands</h2>

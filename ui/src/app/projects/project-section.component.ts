@@ -25,9 +25,9 @@ type StatusTab = 'all' | 'running' | 'stopped';
   template: `
     <section class="project-section">
       <div class="section-head">
-        <div class="section-title">
-          <h2 [title]="workspace().name">{{ workspace().name }}</h2>
-          <p class="section-path" [title]="workspace().rootPath">{{ workspace().rootPath || 'Projects from any folder' }}</p>
+        <div class="section-title" [title]="workspace().name + '\\n' + (workspace().rootPath || 'Projects from any folder')">
+          <h2>{{ workspace().name }}</h2>
+          <p class="section-path">{{ workspace().rootPath || 'Projects from any folder' }}</p>
           @if (rescanMessage(); as message) {
             <p class="rescan-note" [class.is-error]="rescanError()" role="status">{{ message }}</p>
           }

@@ -88,46 +88,44 @@ import { RowDrag, RowMove } from './row-drag';
               </div>
             </td>
             <td class="row-actions">
-              <div class="row-actions-inner">
-                @if (docs.tabs(project).length > 0) {
-                  <button type="button" class="icon-btn icon-btn-small" title="Docs" [attr.aria-label]="'Open docs for ' + project.name"
-                    (click)="docs.open(project, docs.tabs(project)[0])"><app-icon name="book-open" [size]="14" /></button>
-                }
-                @if (project.docs.storybook) {
-                  <button type="button" class="icon-btn icon-btn-small" title="Storybook"
-                    [attr.aria-label]="'Open Storybook for ' + project.name" (click)="docs.storybook(project)">
-                    <app-icon name="swatch-book" [size]="14" /></button>
-                }
-                @if (project.docs.swagger_path) {
-                  <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!pty.isProjectRunning(project.id)"
-                    [title]="pty.isProjectRunning(project.id) ? 'Swagger' : 'Start the project to open Swagger'"
-                    [attr.aria-label]="'Open Swagger for ' + project.name" (click)="openSwagger(project)">
-                    <app-icon name="braces" [size]="14" /></button>
-                }
-                <button type="button" class="icon-btn icon-btn-small" title="Environment"
-                  [attr.aria-label]="'Environment for ' + project.name" (click)="environment.emit(project)">
-                  <app-icon name="variable" [size]="14" /></button>
-                @if (pty.isProjectRunning(project.id)) {
-                  <button type="button" class="icon-btn icon-btn-small is-restart" title="Restart"
-                    [attr.aria-label]="'Restart ' + project.name" (click)="restart(project)">
-                    <app-icon name="refresh-cw" [size]="14" /></button>
-                  <button type="button" class="icon-btn icon-btn-small is-running" title="Stop"
-                    [attr.aria-label]="'Stop ' + project.name" (click)="stop(project)">
-                    <app-icon name="square" [size]="14" /></button>
-                } @else {
-                  <button type="button" class="icon-btn icon-btn-small" title="Start"
-                    [attr.aria-label]="'Start ' + project.name" (click)="start(project)">
-                    <app-icon name="play" [size]="14" /></button>
-                }
-                <button type="button" class="icon-btn icon-btn-small" title="Open terminal"
-                  [attr.aria-label]="'Open terminal for ' + project.name" (click)="openTerminal(project)">
-                  <app-icon name="square-terminal" [size]="14" /></button>
-                @if (!pty.isProjectRunning(project.id)) {
-                  <button type="button" class="icon-btn icon-btn-small" title="Remove from workspace"
-                    [attr.aria-label]="'Remove ' + project.name" (click)="remove.emit(project)">
-                    <app-icon name="trash-2" [size]="14" /></button>
-                }
-              </div>
+              @if (docs.tabs(project).length > 0) {
+                <button type="button" class="icon-btn icon-btn-small" title="Docs" [attr.aria-label]="'Open docs for ' + project.name"
+                  (click)="docs.open(project, docs.tabs(project)[0])"><app-icon name="book-open" [size]="14" /></button>
+              }
+              @if (project.docs.storybook) {
+                <button type="button" class="icon-btn icon-btn-small" title="Storybook"
+                  [attr.aria-label]="'Open Storybook for ' + project.name" (click)="docs.storybook(project)">
+                  <app-icon name="swatch-book" [size]="14" /></button>
+              }
+              @if (project.docs.swagger_path) {
+                <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!pty.isProjectRunning(project.id)"
+                  [title]="pty.isProjectRunning(project.id) ? 'Swagger' : 'Start the project to open Swagger'"
+                  [attr.aria-label]="'Open Swagger for ' + project.name" (click)="openSwagger(project)">
+                  <app-icon name="braces" [size]="14" /></button>
+              }
+              <button type="button" class="icon-btn icon-btn-small" title="Environment"
+                [attr.aria-label]="'Environment for ' + project.name" (click)="environment.emit(project)">
+                <app-icon name="variable" [size]="14" /></button>
+              @if (pty.isProjectRunning(project.id)) {
+                <button type="button" class="icon-btn icon-btn-small is-restart" title="Restart"
+                  [attr.aria-label]="'Restart ' + project.name" (click)="restart(project)">
+                  <app-icon name="refresh-cw" [size]="14" /></button>
+                <button type="button" class="icon-btn icon-btn-small is-running" title="Stop"
+                  [attr.aria-label]="'Stop ' + project.name" (click)="stop(project)">
+                  <app-icon name="square" [size]="14" /></button>
+              } @else {
+                <button type="button" class="icon-btn icon-btn-small" title="Start"
+                  [attr.aria-label]="'Start ' + project.name" (click)="start(project)">
+                  <app-icon name="play" [size]="14" /></button>
+              }
+              <button type="button" class="icon-btn icon-btn-small" title="Open terminal"
+                [attr.aria-label]="'Open terminal for ' + project.name" (click)="openTerminal(project)">
+                <app-icon name="square-terminal" [size]="14" /></button>
+              @if (!pty.isProjectRunning(project.id)) {
+                <button type="button" class="icon-btn icon-btn-small" title="Remove from workspace"
+                  [attr.aria-label]="'Remove ' + project.name" (click)="remove.emit(project)">
+                  <app-icon name="trash-2" [size]="14" /></button>
+              }
             </td>
           </tr>
         }

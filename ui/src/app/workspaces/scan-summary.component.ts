@@ -9,7 +9,7 @@ import { ScanResult } from './workspace.model';
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <div class="backdrop" (click)="closed.emit()">
-      <div class="dialog is-framed" role="dialog" aria-modal="true" aria-labelledby="scan-summary-title" (click)="$event.stopPropagation()">
+      <div class="dialog" role="dialog" aria-modal="true" aria-labelledby="scan-summary-title" (click)="$event.stopPropagation()">
         <div class="dialog-head">
           <h2 id="scan-summary-title">{{ workspace() }}</h2>
           <button type="button" class="icon-btn" aria-label="Close" (click)="closed.emit()"><app-icon name="x" /></button>
