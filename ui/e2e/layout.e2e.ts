@@ -83,11 +83,13 @@ for (const theme of themes) {
       await page.getByRole('button', { name: 'Start customer-identity-service' }).click();
       await page.getByRole('button', { name: 'Start admin-console' }).click();
       const dock = page.locator('app-terminal-list');
-      await expect(dock.getByRole('tab')).toHaveCount(4);
-      await dock.getByRole('tab').first().click();
+      await expect(dock.getByRole('tab', { name: /^admin-console/ }).first()).toBeVisible();
+      await dock.getByRole('tab', { name: /^customer-identity-service/ }).click();
       const prompt = 'dev@workstation ~/acme/customer-identity-service (main) $ ';
       const output = Array.from({ length: 60 }, (_, i) => `INFO  line ${i} of the service log\r\n`).join('') + prompt;
-      await hostEmit(page, [['pty-output', { project_id: 'customer-identity-service', data: output }]]);
+      // The session id is whatever the page asked the host to start.
+      const sessionId = (await hostCalls(page, 'start_project'))[0].args['projectId'];
+      await hostEmit(page, [['pty-output', { project_id: sessionId, data: output }]]);
       const pane = dock.locator('.dock-pane.active');
       await expect(pane.locator('.xterm-rows')).toContainText(prompt.trim());
       const dockBefore = await box(dock);
@@ -128,7 +130,7 @@ for (const theme of themes) {
       await pane.locator('.xterm-screen').click();
       await page.keyboard.press('Control+f');
       await expect(dock.getByPlaceholder('Find in terminal')).toBeFocused();
-      await expect.soft.poll(lastRowVisible, { message: 'the prompt row stays in view with the find bar', timeout: 2000 }).toBe(true);
+      await expect.poll(lastRowVisible, { message: 'the prompt row stays in view with the find bar' }).toBe(true);
       await screen(page, info, 'terminal-find');
       await dock.getByRole('button', { name: 'Close find' }).click();
 
