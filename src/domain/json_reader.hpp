@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 // A strict JSON reader for files the user owns. Unlike nlohmann's parser it
 // words its errors the way users of JSON tools know them ("expected `,` or

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 // What a parsed package.json tells about a project's Storybook and Swagger UI.
 namespace quelto_app_lib::domain::package_manifest {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.hpp"
 #include "domain/git/git_status.hpp"
-#include "lib/json.hpp"
 
 namespace quelto_app_lib::domain {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
 #include "domain/project.hpp"
-#include "lib/json.hpp"
 
 namespace quelto_app_lib::domain {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "infrastructure/port_probe.hpp"
+#include "infrastructure/net/port_probe.hpp"
 
 namespace quelto_app_lib::infrastructure::ports {
 
@@ -12,7 +12,7 @@ void release_port(PortBook& book, const std::string& id) {
 
 PortEntry snapshot_port_entry(const PortEntry& entry) {
   PortEntry copy = entry;
-  copy.listening = accepts_connection(entry.port);
+  copy.listening = net::accepts_connection(entry.port);
   return copy;
 }
 
@@ -42,6 +42,17 @@ std::vector<PortEntry> list_ports(PortBook& book) {
   });
   sort_port_entries(entries);
   return entries;
+}
+
+std::uint16_t choose_port(std::uint16_t preferred, const std::vector<std::uint16_t>& booked) {
+  for (unsigned k = 0; k < 40; ++k) {
+    const unsigned candidate = preferred + k;
+    if (candidate > 65535) break;
+    const auto port = static_cast<std::uint16_t>(candidate);
+    if (std::find(booked.begin(), booked.end(), port) != booked.end()) continue;
+    if (!net::accepts_connection(port)) return port;
+  }
+  return static_cast<std::uint16_t>(std::min(unsigned{preferred} + 40, 65535u));
 }
 
 }  // namespace quelto_app_lib::infrastructure::ports

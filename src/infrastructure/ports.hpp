@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace quelto_app_lib::infrastructure::ports {
 
@@ -40,6 +40,11 @@ class PortBook {
   std::mutex m_mutex;
   std::map<std::string, PortEntry> m_entries;
 };
+
+// The port for a run: the first of the preferred port and the 39 above it
+// that is neither booked nor accepting connections; preferred + 40 (at most
+// 65535), untested, when there is none.
+std::uint16_t choose_port(std::uint16_t preferred, const std::vector<std::uint16_t>& booked);
 
 // Removes the session's entry, if any.
 void release_port(PortBook& book, const std::string& id);

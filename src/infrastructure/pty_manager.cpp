@@ -4,11 +4,11 @@
 #include <system_error>
 #include <thread>
 
+#include "base/fatal.hpp"
 #include "infrastructure/process/child_watch.hpp"
 #include "infrastructure/process/spawn.hpp"
 #include "infrastructure/session_reader.hpp"
 #include "infrastructure/terminal/startup_files.hpp"
-#include "lib/fatal.hpp"
 
 namespace quelto_app_lib::infrastructure::pty_manager {
 

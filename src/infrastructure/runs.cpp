@@ -4,7 +4,6 @@
 
 #include "domain/port_command.hpp"
 #include "domain/text/utf8.hpp"
-#include "infrastructure/port_probe.hpp"
 
 namespace quelto_app_lib::infrastructure::runs {
 namespace {

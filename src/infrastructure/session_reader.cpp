@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <variant>
 
+#include "base/json.hpp"
 #include "domain/terminal_output.hpp"
 #include "infrastructure/ports.hpp"
 #include "infrastructure/pty_manager.hpp"
 #include "infrastructure/running.hpp"
-#include "lib/json.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/state_registry.hpp"
 

@@ -10,7 +10,7 @@
 #include "adapters/commands/git.hpp"
 #include "adapters/commands/system_info.hpp"
 #include "adapters/commands/terminals.hpp"
-#include "lib/fatal.hpp"
+#include "base/fatal.hpp"
 #include "platform/task_pool.hpp"
 
 namespace quelto_app_lib {

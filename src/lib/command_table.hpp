@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "adapters/commands/command_call.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/responder.hpp"
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "base/fatal.hpp"
 #include "infrastructure/git/git_library.hpp"
 #include "lib/app_context.hpp"
 #include "lib/command_table.hpp"
-#include "lib/fatal.hpp"
 #include "lib/states.hpp"
 #include "platform/desktop_shell.hpp"
 

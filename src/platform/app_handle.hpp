@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace quelto_app_lib::platform {
 

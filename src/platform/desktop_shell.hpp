@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "platform/app_config.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/responder.hpp"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/fatal.hpp"
+#include "base/fatal.hpp"
 #include "platform/gtk_shell_internal.hpp"
 #include "platform/main_thread.hpp"
 

@@ -1,6 +1,6 @@
 #include "platform/responder.hpp"
 
-#include "lib/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace quelto_app_lib::platform {
 

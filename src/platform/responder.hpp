@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace quelto_app_lib::platform {
 

@@ -6,7 +6,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "lib/fatal.hpp"
+#include "base/fatal.hpp"
 #include "platform/type_name.hpp"
 
 namespace quelto_app_lib::platform {

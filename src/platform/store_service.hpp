@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "platform/responder.hpp"
 
 namespace quelto_app_lib::platform {

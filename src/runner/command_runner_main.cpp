@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "base/json.hpp"
 #include "infrastructure/git/git_library.hpp"
+#include "infrastructure/pty_manager.hpp"
 #include "lib/app_context.hpp"
 #include "lib/command_table.hpp"
-#include "lib/json.hpp"
-#include "infrastructure/pty_manager.hpp"
 #include "lib/states.hpp"
 #include "platform/headless_app.hpp"
 #include "platform/responder.hpp"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "support/test_env.hpp"
 
 namespace {

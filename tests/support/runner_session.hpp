@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "support/test_env.hpp"
 
 namespace quelto_test {

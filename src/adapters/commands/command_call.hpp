@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/responder.hpp"
 #include "platform/state_registry.hpp"

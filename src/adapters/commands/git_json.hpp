@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "base/json.hpp"
 #include "domain/git/branch_list.hpp"
 #include "domain/git/git_status.hpp"
 #include "domain/git/switch_plan.hpp"
 #include "domain/git/switch_report.hpp"
-#include "lib/json.hpp"
 
 namespace quelto_app_lib::adapters::commands {
 

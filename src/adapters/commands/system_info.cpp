@@ -1,10 +1,7 @@
 #include "adapters/commands/system_info.hpp"
 
+#include "base/built_at.hpp"
 #include "infrastructure/system_probe.hpp"
-
-#ifndef QUELTO_BUILT_AT
-#error "QUELTO_BUILT_AT must be set by the build"
-#endif
 
 namespace quelto_app_lib::adapters::commands {
 namespace {
@@ -19,7 +16,7 @@ CommandResult system_info(CommandCall& call) {
   const auto info = infrastructure::system_probe::probe_system(call.app().version());
   Json out = Json::object();
   out["app_version"] = info.app_version;
-  out["built_at"] = static_cast<std::uint64_t>(QUELTO_BUILT_AT);
+  out["built_at"] = built_at();
   out["os"] = "linux";
   out["os_version"] = optional_text(info.os_version);
   out["arch"] = "x86_64";

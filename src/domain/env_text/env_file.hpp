@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace quelto_app_lib::domain::env_text {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.hpp"
 #include "domain/env_text/env_file.hpp"
-#include "lib/json.hpp"
 
 // The Flutter env.json: one JSON object whose scalar members are the
 // variables. It is always written anew as a whole.

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/fatal.hpp"
 #include "domain/text/utf8.hpp"
 #include "infrastructure/docs/local_url.hpp"
 #include "infrastructure/net/port_probe.hpp"
 #include "infrastructure/process/detached_thread.hpp"
-#include "lib/fatal.hpp"
 
 namespace quelto_app_lib::infrastructure::docs {
 namespace {
@@ -129,7 +129,7 @@ void read_storybook_output(const std::shared_ptr<UrlSlot>& slot, process::Fd pip
 std::expected<std::string, std::string> start_storybook(const std::string& project_id,
                                                         const std::string& folder, const std::string& command,
                                                         std::uint16_t port, const StorybookTimings& timings) {
-  if (net::accepts_connections(port, timings.probe)) return probe_address(port);
+  if (net::accepts_connection(port, net::Loopback::Ipv4Only, timings.probe)) return probe_address(port);
 
   auto& registry = StorybookRegistry::instance();
   {
@@ -171,7 +171,7 @@ std::expected<std::string, std::string> start_storybook(const std::string& proje
         if (url) return *url;
       }
     }
-    if (net::accepts_connections(port, timings.probe)) return probe_address(port);
+    if (net::accepts_connection(port, net::Loopback::Ipv4Only, timings.probe)) return probe_address(port);
     {
       // Looked at and removed under one hold, so a server that a concurrent
       // call has just started in its place is never the one removed.

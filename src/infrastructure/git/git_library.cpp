@@ -7,7 +7,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "lib/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace quelto_app_lib::infrastructure::git {
 namespace {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace quelto_app_lib::infrastructure::process {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/test_env.hpp"
 

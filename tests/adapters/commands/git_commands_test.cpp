@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "support/git_sandbox.hpp"
 #include "support/test_env.hpp"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace quelto_test {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "platform/headless_app.hpp"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json.hpp"
 #include "domain/url/url_table.hpp"
-#include "lib/json.hpp"
 
 namespace {
 

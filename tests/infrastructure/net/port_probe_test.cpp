@@ -1,25 +1,30 @@
-#include "infrastructure/port_probe.hpp"
+#include "infrastructure/net/port_probe.hpp"
 
 #include <gtest/gtest.h>
 
+#include "infrastructure/ports.hpp"
 #include "support/listeners.hpp"
 
 namespace {
 
+namespace net = quelto_app_lib::infrastructure::net;
 namespace ports = quelto_app_lib::infrastructure::ports;
 using quelto_test::Listener;
 using quelto_test::Loopback;
 
 TEST(AcceptsConnection, SeesListenersOnEitherLoopbackAddress) {
   const auto port = quelto_test::free_port_run(2);
-  EXPECT_FALSE(ports::accepts_connection(port));
+  EXPECT_FALSE(net::accepts_connection(port));
   auto v4 = Listener::open(port, Loopback::V4);
   ASSERT_TRUE(v4);
-  EXPECT_TRUE(ports::accepts_connection(port));
+  EXPECT_TRUE(net::accepts_connection(port));
   const auto other = static_cast<std::uint16_t>(port + 1);
   auto v6 = Listener::open(other, Loopback::V6);
   if (!v6) GTEST_SKIP() << "no IPv6 loopback here";
-  EXPECT_TRUE(ports::accepts_connection(other));
+  EXPECT_TRUE(net::accepts_connection(other));
+  // The IPv4-only probe (Storybook's readiness check) does not see ::1.
+  EXPECT_FALSE(net::accepts_connection(other, net::Loopback::Ipv4Only));
+  EXPECT_TRUE(net::accepts_connection(port, net::Loopback::Ipv4Only));
 }
 
 TEST(ChoosePort, FirstPortThatIsFreeAndNotBooked) {
@@ -63,7 +68,7 @@ TEST(ChoosePort, AProbeThatTimesOutTakesThatPort) {
   auto slow = Listener::open(base, Loopback::V4, 0);
   ASSERT_TRUE(slow);
   const quelto_test::QueueFiller full(base);
-  EXPECT_FALSE(ports::accepts_connection(base));
+  EXPECT_FALSE(net::accepts_connection(base));
   EXPECT_EQ(ports::choose_port(base, {}), base);
 }
 
