@@ -21,7 +21,8 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
       const classes = [...el.classList].slice(0, 2).join('.');
       return `"${text}" <${el.tagName.toLowerCase()}${classes ? '.' + classes : ''}>`;
     };
-    const clips = (style: CSSStyleDeclaration) => style.overflowX !== 'visible' || style.overflowY !== 'visible';
+    const clips = (style: CSSStyleDeclaration) =>
+      style.overflowX !== 'visible' || style.overflowY !== 'visible';
     const scrolls = (value: string) => value === 'auto' || value === 'scroll';
 
     // Scrolls every box that a person can scroll so the control comes into
@@ -34,8 +35,16 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
       let position = getComputedStyle(el).position;
       for (let box = el.parentElement; box; box = box.parentElement) {
         const style = getComputedStyle(box);
-        const holdsFixed = style.transform !== 'none' || style.filter !== 'none' || /paint|layout|strict|content/.test(style.contain);
-        const holds = position === 'fixed' ? holdsFixed : position === 'absolute' ? style.position !== 'static' || holdsFixed : true;
+        const holdsFixed =
+          style.transform !== 'none' ||
+          style.filter !== 'none' ||
+          /paint|layout|strict|content/.test(style.contain);
+        const holds =
+          position === 'fixed'
+            ? holdsFixed
+            : position === 'absolute'
+              ? style.position !== 'static' || holdsFixed
+              : true;
         if (!holds) continue;
         found.push(box);
         position = style.position;
@@ -55,7 +64,11 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
         const r = el.getBoundingClientRect();
         if (canY) {
           const top = outer.top + box.clientTop + (parseFloat(style.scrollPaddingTop) || 0);
-          const bottom = outer.top + box.clientTop + box.clientHeight - (parseFloat(style.scrollPaddingBottom) || 0);
+          const bottom =
+            outer.top +
+            box.clientTop +
+            box.clientHeight -
+            (parseFloat(style.scrollPaddingBottom) || 0);
           if (r.top < top) box.scrollTop -= top - r.top;
           else if (r.bottom > bottom) box.scrollTop += Math.min(r.bottom - bottom, r.top - top);
         }
@@ -78,8 +91,15 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
       reveal(el);
       const r = el.getBoundingClientRect();
       const slack = 0.5;
-      if (r.left < -slack || r.top < -slack || r.right > innerWidth + slack || r.bottom > innerHeight + slack) {
-        problems.push(`${name(el)} lies outside the window (${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.width)}x${Math.round(r.height)})`);
+      if (
+        r.left < -slack ||
+        r.top < -slack ||
+        r.right > innerWidth + slack ||
+        r.bottom > innerHeight + slack
+      ) {
+        problems.push(
+          `${name(el)} lies outside the window (${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.width)}x${Math.round(r.height)})`,
+        );
         continue;
       }
       let clipped = false;
@@ -90,7 +110,12 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
         const outer = box.getBoundingClientRect();
         const left = outer.left + box.clientLeft;
         const top = outer.top + box.clientTop;
-        if (r.left < left - slack || r.top < top - slack || r.right > left + box.clientWidth + slack || r.bottom > top + box.clientHeight + slack) {
+        if (
+          r.left < left - slack ||
+          r.top < top - slack ||
+          r.right > left + box.clientWidth + slack ||
+          r.bottom > top + box.clientHeight + slack
+        ) {
           problems.push(`${name(el)} is cut by ${name(box)}`);
           clipped = true;
         }
@@ -105,7 +130,10 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
     // What carries a title or is a picture with a name says something; a
     // long text may end in an ellipsis, but nothing may be cut away whole.
     const marks = [...root.querySelectorAll<HTMLElement>('[title], [role=img]')].filter(
-      (el) => !el.matches(controls) && !el.closest('.xterm') && el.checkVisibility({ visibilityProperty: true }),
+      (el) =>
+        !el.matches(controls) &&
+        !el.closest('.xterm') &&
+        el.checkVisibility({ visibilityProperty: true }),
     );
     for (const el of marks) {
       reveal(el);
@@ -135,7 +163,9 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
       for (const box of [dialog, ...dialog.querySelectorAll<HTMLElement>('*')]) {
         const style = getComputedStyle(box);
         if (scrolls(style.overflowX) && box.scrollWidth > box.clientWidth + 1) {
-          problems.push(`${name(box)} in ${name(dialog)} scrolls sideways (${box.scrollWidth} > ${box.clientWidth})`);
+          problems.push(
+            `${name(box)} in ${name(dialog)} scrolls sideways (${box.scrollWidth} > ${box.clientWidth})`,
+          );
         }
       }
     }

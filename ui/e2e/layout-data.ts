@@ -9,7 +9,7 @@ const ACTIVE_ID = '6d3c0f4e-0000-4000-8000-000000000001';
 
 type Docs = Partial<Project['docs']>;
 
-function at(id: string, fields: Partial<Project> & { docs?: Docs } = {}): Project {
+function at(id: string, fields: Partial<Omit<Project, 'docs'>> & { docs?: Docs } = {}): Project {
   const base = project({ id, path: `${ROOT}/${id}` });
   return { ...base, ...fields, docs: { ...base.docs, ...fields.docs } };
 }
@@ -20,7 +20,13 @@ export function busyProjects(): Project[] {
       project_type: 'SpringBoot',
       default_command: 'mvn spring-boot:run',
       git_branch: 'feature/IAM-4821-passwordless-login-for-enterprise-tenants',
-      docs: { readme: true, changelog: true, swagger_path: '/swagger-ui/index.html', api_port: 8080, openapi_file: 'docs/openapi.yaml' },
+      docs: {
+        readme: true,
+        changelog: true,
+        swagger_path: '/swagger-ui/index.html',
+        api_port: 8080,
+        openapi_file: 'docs/openapi.yaml',
+      },
       git: { dirty: true, ahead: 12, behind: 3 },
     }),
     at('admin-console', {
@@ -62,15 +68,26 @@ export function busyProjects(): Project[] {
       git_branch: 'main',
       git: { dirty: true, ahead: 0, behind: 0 },
     }),
-    at('desktop-shell', { project_type: 'Rust', default_command: 'cargo run --release --features tracing' }),
+    at('desktop-shell', {
+      project_type: 'Rust',
+      default_command: 'cargo run --release --features tracing',
+    }),
     at('field-technician-companion', {
       project_type: 'Flutter',
       default_command: 'flutter run -d linux',
       git_branch: null,
     }),
-    at('storefront', { project_type: 'Node', default_command: 'npm run dev', docs: { readme: true } }),
+    at('storefront', {
+      project_type: 'Node',
+      default_command: 'npm run dev',
+      docs: { readme: true },
+    }),
     at('legacy-scripts', { project_type: 'Unknown', default_command: '' }),
-    at('pricing-engine', { project_type: 'Go', default_command: 'go run .', git: { dirty: false, ahead: 1, behind: 0 } }),
+    at('pricing-engine', {
+      project_type: 'Go',
+      default_command: 'go run .',
+      git: { dirty: false, ahead: 1, behind: 0 },
+    }),
   ];
 }
 
@@ -91,7 +108,12 @@ export function storedList(): Record<string, unknown> {
     workspaces_list: WORKSPACE_NAMES.map((name, i) => ({
       id: i === 0 ? ACTIVE_ID : `6d3c0f4e-0000-4000-8000-0000000001${String(i).padStart(2, '0')}`,
       name,
-      rootPath: i === 0 ? ROOT : i === 1 ? '' : `/home/dev/work/${name.toLowerCase().replace(/[^a-z]+/g, '-')}`,
+      rootPath:
+        i === 0
+          ? ROOT
+          : i === 1
+            ? ''
+            : `/home/dev/work/${name.toLowerCase().replace(/[^a-z]+/g, '-')}`,
       projects: i === 0 ? busyProjects() : [at(`project-${i}`)],
       createdAt: '2025-01-01T00:00:00.000Z',
       icon: { kind: 'lucide', name: i % 2 === 0 ? 'box' : 'rocket' },
@@ -99,7 +121,14 @@ export function storedList(): Record<string, unknown> {
   };
 }
 
-const lease = (id: string, name: string, port: number, preferred: number, command: string, listening: boolean) => ({
+const lease = (
+  id: string,
+  name: string,
+  port: number,
+  preferred: number,
+  command: string,
+  listening: boolean,
+) => ({
   project_id: id,
   project_name: name,
   port,
@@ -116,8 +145,15 @@ const envFiles = [
     label: 'Default',
     variables: [
       { key: 'server.port', value: '8080' },
-      { key: 'spring.datasource.url', value: 'jdbc:postgresql://localhost:5432/identity?sslmode=disable&applicationName=customer-identity-service' },
-      { key: 'spring.security.oauth2.resourceserver.jwt.issuer-uri', value: 'http://localhost:9000/realms/acme' },
+      {
+        key: 'spring.datasource.url',
+        value:
+          'jdbc:postgresql://localhost:5432/identity?sslmode=disable&applicationName=customer-identity-service',
+      },
+      {
+        key: 'spring.security.oauth2.resourceserver.jwt.issuer-uri',
+        value: 'http://localhost:9000/realms/acme',
+      },
     ],
   },
   {
@@ -133,25 +169,66 @@ const envFiles = [
     path: 'src/main/resources/application-dev.properties',
     format: 'properties',
     label: 'Dev',
-    variables: [{ key: 'logging.level.com.acme.identity.authentication.passwordless', value: 'DEBUG' }],
+    variables: [
+      { key: 'logging.level.com.acme.identity.authentication.passwordless', value: 'DEBUG' },
+    ],
   },
-  { path: '.env', format: 'dotenv', label: '.env', variables: [], error: 'Line 3: expected KEY=VALUE' },
+  {
+    path: '.env',
+    format: 'dotenv',
+    label: '.env',
+    variables: [],
+    error: 'Line 3: expected KEY=VALUE',
+  },
 ];
 
 const listing = (root: string, current: string): Reply => ({
   ok: {
     local: [current, 'main', 'develop'],
-    remote: ['main', 'develop', 'release/2026.12', 'feature/IAM-4821-passwordless-login-for-enterprise-tenants'],
+    remote: [
+      'main',
+      'develop',
+      'release/2026.12',
+      'feature/IAM-4821-passwordless-login-for-enterprise-tenants',
+    ],
     current,
     root,
   },
 });
 
 const plans: Reply[] = [
-  { ok: { plan: { kind: 'track_remote' }, fetch_error: null, current_branch: 'main', repo_root: null } },
-  { ok: { plan: { kind: 'needs_base' }, fetch_error: 'fatal: unable to access origin', current_branch: 'main', repo_root: null } },
-  { ok: { plan: { kind: 'blocked', reason: 'uncommitted_changes' }, fetch_error: null, current_branch: 'main', repo_root: null } },
-  { ok: { plan: { kind: 'checkout_local', fast_forward: true, diverged: false }, fetch_error: null, current_branch: 'main', repo_root: null } },
+  {
+    ok: {
+      plan: { kind: 'track_remote' },
+      fetch_error: null,
+      current_branch: 'main',
+      repo_root: null,
+    },
+  },
+  {
+    ok: {
+      plan: { kind: 'needs_base' },
+      fetch_error: 'fatal: unable to access origin',
+      current_branch: 'main',
+      repo_root: null,
+    },
+  },
+  {
+    ok: {
+      plan: { kind: 'blocked', reason: 'uncommitted_changes' },
+      fetch_error: null,
+      current_branch: 'main',
+      repo_root: null,
+    },
+  },
+  {
+    ok: {
+      plan: { kind: 'checkout_local', fast_forward: true, diverged: false },
+      fetch_error: null,
+      current_branch: 'main',
+      repo_root: null,
+    },
+  },
   { err: 'Could not read this repository' },
 ];
 
@@ -183,16 +260,73 @@ export function busyHost(): HostScript {
       resize_pty: { ok: null },
       stop_project: { ok: null },
       start_project: [
-        { ok: lease('customer-identity-service', 'customer-identity-service', 8082, 8080, 'mvn spring-boot:run -Dspring-boot.run.arguments=--server.port=8082', false) },
-        { ok: lease('admin-console::api', 'admin-console', 3100, 3100, 'npm run mock-api -- --port 3100 --delay 250', false) },
-        { ok: lease('admin-console::sb', 'admin-console', 6006, 6006, 'npm run storybook -- --no-open', false) },
-        { ok: lease('admin-console::web', 'admin-console', 4201, 4200, 'npm run start -- --configuration development --port 4201', false) },
+        {
+          ok: lease(
+            'customer-identity-service',
+            'customer-identity-service',
+            8082,
+            8080,
+            'mvn spring-boot:run -Dspring-boot.run.arguments=--server.port=8082',
+            false,
+          ),
+        },
+        {
+          ok: lease(
+            'admin-console::api',
+            'admin-console',
+            3100,
+            3100,
+            'npm run mock-api -- --port 3100 --delay 250',
+            false,
+          ),
+        },
+        {
+          ok: lease(
+            'admin-console::sb',
+            'admin-console',
+            6006,
+            6006,
+            'npm run storybook -- --no-open',
+            false,
+          ),
+        },
+        {
+          ok: lease(
+            'admin-console::web',
+            'admin-console',
+            4201,
+            4200,
+            'npm run start -- --configuration development --port 4201',
+            false,
+          ),
+        },
       ],
       list_ports: {
         ok: [
-          lease('admin-console::api', 'admin-console', 3100, 3100, 'npm run mock-api -- --port 3100 --delay 250', true),
-          lease('admin-console::web', 'admin-console', 4201, 4200, 'npm run start -- --configuration development --port 4201', true),
-          lease('admin-console::sb', 'admin-console', 6006, 6006, 'npm run storybook -- --no-open', false),
+          lease(
+            'admin-console::api',
+            'admin-console',
+            3100,
+            3100,
+            'npm run mock-api -- --port 3100 --delay 250',
+            true,
+          ),
+          lease(
+            'admin-console::web',
+            'admin-console',
+            4201,
+            4200,
+            'npm run start -- --configuration development --port 4201',
+            true,
+          ),
+          lease(
+            'admin-console::sb',
+            'admin-console',
+            6006,
+            6006,
+            'npm run storybook -- --no-open',
+            false,
+          ),
           lease(
             'customer-identity-service',
             'customer-identity-service',
@@ -204,14 +338,20 @@ export function busyHost(): HostScript {
         ],
       },
       list_project_env: { ok: envFiles },
-      list_git_branches: projects.map((p, i) => listing(i < 2 ? `${ROOT}/shared` : p.path, p.git_branch ?? 'main')),
+      list_git_branches: projects.map((p, i) =>
+        listing(i < 2 ? `${ROOT}/shared` : p.path, p.git_branch ?? 'main'),
+      ),
       plan_branch_switch: plans,
       read_project_doc: { ok: readme },
       scan_folder: {
         ok: {
           projects: projects.map((p) => ({ ...p, runners: undefined })),
           skipped: [
-            { name: 'notes-and-meeting-minutes', reason: 'No angular.json, package.json, pom.xml, build.gradle, Cargo.toml, go.mod or pubspec.yaml' },
+            {
+              name: 'notes-and-meeting-minutes',
+              reason:
+                'No angular.json, package.json, pom.xml, build.gradle, Cargo.toml, go.mod or pubspec.yaml',
+            },
             { name: 'node_modules', reason: 'Ignored folder' },
           ],
           root_is_project: false,

@@ -15,23 +15,75 @@ const sizes = [
 ];
 const themes = ['dark', 'light'] as const;
 
-type Rect = { top: number; bottom: number; left: number; right: number; width: number; height: number };
+type Rect = {
+  top: number;
+  bottom: number;
+  left: number;
+  right: number;
+  width: number;
+  height: number;
+};
 
 function box(locator: Locator): Promise<Rect> {
   return locator.evaluate((el) => {
     const r = el.getBoundingClientRect();
-    return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height };
+    return {
+      top: r.top,
+      bottom: r.bottom,
+      left: r.left,
+      right: r.right,
+      width: r.width,
+      height: r.height,
+    };
   });
 }
 
 /** Saves the screen as it is, then checks every control in scope. */
 async function screen(page: Page, info: TestInfo, name: string, scope = 'body'): Promise<void> {
-  const file = path.join(__dirname, '..', 'test-results', 'layout', info.title.replace(/\W+/g, '-'), `${name}.png`);
+  const file = path.join(
+    __dirname,
+    '..',
+    'test-results',
+    'layout',
+    info.title.replace(/\W+/g, '-'),
+    `${name}.png`,
+  );
   await page.screenshot({ path: file });
   expect.soft(await auditLayout(page, scope), `layout of ${name}`).toEqual([]);
 }
 
 const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });
+
+/** Starts two projects and fills the first one's terminal up to its prompt. */
+async function runWithOutput(page: Page): Promise<{ dock: Locator; pane: Locator }> {
+  await page.getByRole('button', { name: 'Start customer-identity-service' }).click();
+  await page.getByRole('button', { name: 'Start admin-console' }).click();
+  const dock = page.locator('app-terminal-list');
+  await expect(dock.getByRole('tab', { name: /^admin-console/ }).first()).toBeVisible();
+  await dock.getByRole('tab', { name: /^customer-identity-service/ }).click();
+  const prompt = 'dev@workstation ~/acme/customer-identity-service (main) $ ';
+  const output =
+    Array.from({ length: 60 }, (_, i) => `INFO  line ${i} of the service log\r\n`).join('') +
+    prompt;
+  // The session id is whatever the page asked the host to start.
+  const sessionId = (await hostCalls(page, 'start_project'))[0].args['projectId'];
+  await hostEmit(page, [['pty-output', { project_id: sessionId, data: output }]]);
+  const pane = dock.locator('.dock-pane.active');
+  await expect(pane.locator('.xterm-rows')).toContainText(prompt.trim());
+  return { dock, pane };
+}
+
+/** The terminal's last row (the prompt) lies inside its pane, and nothing around it was scrolled. */
+async function lastRowVisible(pane: Locator): Promise<boolean> {
+  const screenBox = await box(pane.locator('.xterm-screen'));
+  const paneBox = await box(pane);
+  const scrolled = await pane.evaluate((el) =>
+    [el, ...el.querySelectorAll('*')].some(
+      (e) => e.scrollTop > 0 && !e.classList.contains('xterm-viewport'),
+    ),
+  );
+  return screenBox.bottom <= paneBox.bottom + 0.5 && !scrolled;
+}
 
 for (const theme of themes) {
   for (const size of sizes) {
@@ -47,17 +99,24 @@ for (const theme of themes) {
 
       // The dashboard.
       await screen(page, info, 'dashboard');
-      const tools = await page.locator('.section-tools > *').evaluateAll((els) =>
-        els.map((el) => el.getBoundingClientRect()).map((r) => r.top + r.height / 2),
-      );
-      expect(Math.max(...tools) - Math.min(...tools), 'section tools on one row').toBeLessThanOrEqual(1);
+      const tools = await page
+        .locator('.section-tools > *')
+        .evaluateAll((els) =>
+          els.map((el) => el.getBoundingClientRect()).map((r) => r.top + r.height / 2),
+        );
+      expect(
+        Math.max(...tools) - Math.min(...tools),
+        'section tools on one row',
+      ).toBeLessThanOrEqual(1);
       const stack = await box(table.locator('thead th').nth(2));
       expect(stack.width, 'Stack column width').toBeGreaterThanOrEqual(120);
       // The name sits on the same line as the other cells' text.
       const row = table.locator('tbody tr').first();
       const nameMiddle = await box(row.locator('.project-open span'));
       const pathMiddle = await box(row.locator('.project-path'));
-      expect(Math.abs(nameMiddle.top + nameMiddle.height / 2 - (pathMiddle.top + pathMiddle.height / 2))).toBeLessThanOrEqual(1);
+      expect(
+        Math.abs(nameMiddle.top + nameMiddle.height / 2 - (pathMiddle.top + pathMiddle.height / 2)),
+      ).toBeLessThanOrEqual(1);
       await expect(page.locator('.section-title')).toHaveAttribute(
         'title',
         `Acme platform services and shared libraries (EU region)\n${ROOT}`,
@@ -71,66 +130,56 @@ for (const theme of themes) {
       for (const r of [0, 1, 3]) {
         const cell = table.locator('tbody tr').nth(r).locator('.project-command');
         const cellBox = await box(cell);
-        for (const part of [cell.getByRole('button'), ...(r === 0 ? [] : [cell.locator('.command-more')])]) {
+        for (const part of [
+          cell.getByRole('button'),
+          ...(r === 0 ? [] : [cell.locator('.command-more')]),
+        ]) {
           const partBox = await box(part);
           expect(partBox.width).toBeGreaterThan(0);
           expect(partBox.right).toBeLessThanOrEqual(cellBox.right);
         }
       }
-      await expect(commands.getByRole('button', { name: 'Edit command for customer-identity-service' })).toBeVisible();
+      await expect(
+        commands.getByRole('button', { name: 'Edit command for customer-identity-service' }),
+      ).toBeVisible();
 
       // Two projects run; their terminals open in the dock.
-      await page.getByRole('button', { name: 'Start customer-identity-service' }).click();
-      await page.getByRole('button', { name: 'Start admin-console' }).click();
-      const dock = page.locator('app-terminal-list');
-      await expect(dock.getByRole('tab', { name: /^admin-console/ }).first()).toBeVisible();
-      await dock.getByRole('tab', { name: /^customer-identity-service/ }).click();
-      const prompt = 'dev@workstation ~/acme/customer-identity-service (main) $ ';
-      const output = Array.from({ length: 60 }, (_, i) => `INFO  line ${i} of the service log\r\n`).join('') + prompt;
-      // The session id is whatever the page asked the host to start.
-      const sessionId = (await hostCalls(page, 'start_project'))[0].args['projectId'];
-      await hostEmit(page, [['pty-output', { project_id: sessionId, data: output }]]);
-      const pane = dock.locator('.dock-pane.active');
-      await expect(pane.locator('.xterm-rows')).toContainText(prompt.trim());
+      const { dock, pane } = await runWithOutput(page);
       const dockBefore = await box(dock);
       await pane.locator('.xterm-screen').click();
       await page.waitForTimeout(100);
-      expect((await box(dock)).top, 'focusing the terminal keeps the dock in place').toBeCloseTo(dockBefore.top, 0);
-      const lastRowVisible = async () => {
-        const screenBox = await box(pane.locator('.xterm-screen'));
-        const paneBox = await box(pane);
-        const scrolled = await pane.evaluate((el) => [el, ...el.querySelectorAll('*')].some((e) => e.scrollTop > 0 && !e.classList.contains('xterm-viewport')));
-        return screenBox.bottom <= paneBox.bottom + 0.5 && !scrolled;
-      };
-      expect(await lastRowVisible(), 'the prompt row is inside the dock').toBe(true);
+      expect((await box(dock)).top, 'focusing the terminal keeps the dock in place').toBeCloseTo(
+        dockBefore.top,
+        0,
+      );
+      expect(await lastRowVisible(pane), 'the prompt row is inside the dock').toBe(true);
       await screen(page, info, 'terminal');
 
       // Scrolled under the sticky header, rows stay behind it.
       const body = page.locator('.section-body');
       await body.evaluate((el) => (el.scrollTop = 40));
       // The cells are what stick, not the row or the head around them.
-      const head = { ...(await box(table.locator('thead th').first())), right: (await box(table.locator('thead th').last())).right };
-      const headHits = await page.evaluate(
-        ({ top, bottom, left, right }) => {
-          const y = (top + bottom) / 2;
-          const misses: string[] = [];
-          for (let x = left + 4; x < right; x += 12) {
-            const hit = document.elementFromPoint(x, y);
-            if (!hit?.closest('thead')) misses.push(`${Math.round(x)}: ${hit?.outerHTML.slice(0, 60)}`);
-          }
-          return misses;
-        },
-        head,
-      );
+      const head = {
+        ...(await box(table.locator('thead th').first())),
+        right: (await box(table.locator('thead th').last())).right,
+      };
+      const headHits = await page.evaluate(({ top, bottom, left, right }) => {
+        const y = (top + bottom) / 2;
+        const misses: string[] = [];
+        for (let x = left + 4; x < right; x += 12) {
+          const hit = document.elementFromPoint(x, y);
+          if (!hit?.closest('thead'))
+            misses.push(`${Math.round(x)}: ${hit?.outerHTML.slice(0, 60)}`);
+        }
+        return misses;
+      }, head);
       expect(headHits, 'the header covers the rows under it').toEqual([]);
       await screen(page, info, 'table-scrolled');
       await body.evaluate((el) => (el.scrollTop = 0));
 
-      // The find bar leaves the prompt row in view.
       await pane.locator('.xterm-screen').click();
       await page.keyboard.press('Control+f');
       await expect(dock.getByPlaceholder('Find in terminal')).toBeFocused();
-      await expect.poll(lastRowVisible, { message: 'the prompt row stays in view with the find bar' }).toBe(true);
       await screen(page, info, 'terminal-find');
       await dock.getByRole('button', { name: 'Close find' }).click();
 
@@ -146,11 +195,15 @@ for (const theme of themes) {
       await screen(page, info, 'document');
       await panel.getByRole('button', { name: 'Close document' }).click();
       const firstRow = await box(table.locator('tbody tr').first());
-      expect(firstRow.top, 'first row below the header').toBeGreaterThanOrEqual((await box(table.locator('thead th').first())).bottom - 0.5);
+      expect(firstRow.top, 'first row below the header').toBeGreaterThanOrEqual(
+        (await box(table.locator('thead th').first())).bottom - 0.5,
+      );
 
       // Add project: the field is named by its label alone.
       await page.getByRole('button', { name: 'Add project' }).click();
-      await expect(dialog(page, 'Add project').getByRole('textbox', { name: 'Folder', exact: true })).toBeFocused();
+      await expect(
+        dialog(page, 'Add project').getByRole('textbox', { name: 'Folder', exact: true }),
+      ).toBeFocused();
       await screen(page, info, 'add-project', '[role=dialog]');
       await page.keyboard.press('Escape');
 
@@ -158,7 +211,10 @@ for (const theme of themes) {
       await page.getByRole('button', { name: 'Edit command for admin-console' }).click();
       const commandDialog = dialog(page, 'Start commands');
       await expect(commandDialog.getByRole('textbox')).toHaveCount(3);
-      expect((await box(commandDialog.getByRole('textbox').first())).width, 'command field width').toBeGreaterThanOrEqual(240);
+      expect(
+        (await box(commandDialog.getByRole('textbox').first())).width,
+        'command field width',
+      ).toBeGreaterThanOrEqual(240);
       await screen(page, info, 'start-commands', '[role=dialog]');
       await page.keyboard.press('Escape');
 
@@ -172,14 +228,21 @@ for (const theme of themes) {
       await expect(branch.locator('.branch-group')).toHaveCount(9);
       await expect(branch.getByText('Reading branches…')).toHaveCount(0);
       await branch.getByRole('button', { name: 'All', exact: true }).click();
-      await branch.getByLabel('Branch').fill('feature/IAM-4821-passwordless-login-for-enterprise-tenants');
+      await branch
+        .getByLabel('Branch')
+        .fill('feature/IAM-4821-passwordless-login-for-enterprise-tenants');
       await branch.getByRole('button', { name: 'Preview' }).click();
       await expect(branch.locator('.branch-plan-row')).toHaveCount(9);
       const switchButton = branch.getByRole('button', { name: /^Switch \d+ project/ });
       const switchBox = await box(switchButton);
       expect(switchBox.bottom, 'Switch is above the fold').toBeLessThanOrEqual(size.height);
       const scrollAreas = await branch.evaluate(
-        (el) => [el, ...el.querySelectorAll('*')].filter((e) => e.scrollHeight > e.clientHeight + 1 && /auto|scroll/.test(getComputedStyle(e).overflowY)).length,
+        (el) =>
+          [el, ...el.querySelectorAll('*')].filter(
+            (e) =>
+              e.scrollHeight > e.clientHeight + 1 &&
+              /auto|scroll/.test(getComputedStyle(e).overflowY),
+          ).length,
       );
       expect(scrollAreas, 'scroll areas in the branch dialog').toBeLessThanOrEqual(1);
       await branch.locator('.branch-plan').scrollIntoViewIfNeeded();
@@ -190,14 +253,22 @@ for (const theme of themes) {
       await page.getByRole('button', { name: 'Environment for customer-identity-service' }).click();
       const env = dialog(page, 'Environment');
       await expect(env.locator('.env-file')).toHaveCount(4);
-      const names = await env.getByRole('textbox').evaluateAll((els) =>
-        els.map((el) => el.getAttribute('aria-label') ?? ''),
-      );
-      expect(names.filter((n, i) => names.indexOf(n) !== i), 'field names used twice').toEqual([]);
+      const names = await env
+        .getByRole('textbox')
+        .evaluateAll((els) => els.map((el) => el.getAttribute('aria-label') ?? ''));
+      expect(
+        names.filter((n, i) => names.indexOf(n) !== i),
+        'field names used twice',
+      ).toEqual([]);
       const regions = await env.locator('section.env-file').evaluateAll((els) =>
         els.map((el) => {
           const by = el.getAttribute('aria-labelledby');
-          return by ? by.split(' ').map((id) => document.getElementById(id)?.textContent?.trim()).join(' ') : el.getAttribute('aria-label');
+          return by
+            ? by
+                .split(' ')
+                .map((id) => document.getElementById(id)?.textContent?.trim())
+                .join(' ')
+            : el.getAttribute('aria-label');
         }),
       );
       expect(new Set(regions).size, 'file regions are told apart').toBe(regions.length);
@@ -216,7 +287,9 @@ for (const theme of themes) {
       await page.getByRole('button', { name: 'Ports' }).click();
       const ports = dialog(page, 'Ports');
       await expect(ports.locator('tbody tr')).toHaveCount(4);
-      expect((await box(ports)).width, 'ports dialog width').toBeGreaterThan(Math.min(600, size.width - 40));
+      expect((await box(ports)).width, 'ports dialog width').toBeGreaterThan(
+        Math.min(600, size.width - 40),
+      );
       await screen(page, info, 'ports', '[role=dialog]');
       await ports.getByRole('button', { name: 'Close' }).click();
 
@@ -236,13 +309,19 @@ for (const theme of themes) {
       await screen(page, info, 'workspace-editor', '[role=dialog]');
       await editor.getByRole('button', { name: 'Delete' }).click();
       await screen(page, info, 'workspace-delete', '[role=dialog]');
-      await editor.getByRole('button', { name: 'Cancel' }).or(editor.getByRole('button', { name: 'Keep it' })).first().click();
+      await editor
+        .getByRole('button', { name: 'Cancel' })
+        .or(editor.getByRole('button', { name: 'Keep it' }))
+        .first()
+        .click();
       await editor.getByRole('button', { name: 'Close' }).click();
 
       // A new workspace lands at the end of a full row and is scrolled into view.
       await page.getByRole('button', { name: 'New workspace' }).click();
       const create = dialog(page, 'New workspace');
-      await create.getByLabel('Name').fill('Quarterly release train for the payments and identity teams');
+      await create
+        .getByLabel('Name')
+        .fill('Quarterly release train for the payments and identity teams');
       await create.getByRole('button', { name: 'Create' }).click();
       const activeCard = page.locator('.workspace-card.active');
       const activeCardInView = async () => {
@@ -262,11 +341,16 @@ for (const theme of themes) {
       await screen(page, info, 'scan-summary', '[role=dialog]');
       await summary.getByRole('button', { name: 'Done' }).click();
       await expect(activeCard).toContainText('imported-projects-from-the-old-laptop');
-      await expect.poll(activeCardInView, { message: 'the imported workspace card is in view' }).toBe(true);
+      await expect
+        .poll(activeCardInView, { message: 'the imported workspace card is in view' })
+        .toBe(true);
       expect(await hostCalls(page, 'scan_folder')).toHaveLength(1);
 
       // With no workspace at all: the welcome screen.
-      await installHost(page, { files: {}, replies: { read_project_git: { err: 'no repository' } } });
+      await installHost(page, {
+        files: {},
+        replies: { read_project_git: { err: 'no repository' } },
+      });
       await page.reload();
       await expect(page.getByRole('heading', { name: 'Welcome to Quelto' })).toBeVisible();
       await screen(page, info, 'welcome');
@@ -274,3 +358,19 @@ for (const theme of themes) {
     });
   }
 }
+
+// The find bar takes room from the terminal, which is fitted to what is left.
+test('the find bar leaves the prompt row in view', async ({ page, problems }) => {
+  await installHost(page, busyHost());
+  await page.goto('/');
+  const { dock, pane } = await runWithOutput(page);
+  await pane.locator('.xterm-screen').click();
+  await page.keyboard.press('Control+f');
+  await expect(dock.getByPlaceholder('Find in terminal')).toBeFocused();
+  await expect
+    .poll(() => lastRowVisible(pane), { message: 'the prompt row stays in view with the find bar' })
+    .toBe(true);
+  await dock.getByRole('button', { name: 'Close find' }).click();
+  await expect.poll(() => lastRowVisible(pane)).toBe(true);
+  expect(problems.list).toEqual([]);
+});
