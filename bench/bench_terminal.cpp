@@ -100,7 +100,7 @@ std::pair<double, long> bare_run() {
   options.argv = {"/bin/sh", "-c", kProducer};
   const auto start = Clock::now();
   const auto pid = infra::process::start_in_terminal(options, pty->slave_path());
-  infra::process::ChildWatch watch(*pid);
+  auto watch = *infra::process::ChildWatch::open(*pid);
   long total = 0;
   char buffer[1024];
   for (;;) {

@@ -105,6 +105,9 @@ class Reader {
   Reader(std::string_view text, const ReadOptions& options) : m_text(text), m_options(options) {}
 
   std::expected<Json, JsonError> read_document() {
+    // Editors that save files with a UTF-8 byte-order mark expect it read as
+    // nothing.
+    if (m_text.starts_with("\xEF\xBB\xBF")) m_pos = 3;
     Json value;
     if (!value_at(value, 0)) return std::unexpected(std::move(m_error));
     skip_white_space();

@@ -55,10 +55,11 @@ struct ReadOptions {
   Checks* checks = nullptr;
 };
 
-// Reads one JSON value that fills the whole text (white space around it
-// allowed). Numbers without fraction or exponent become integers when they fit
-// in 64 bits (unsigned when not negative), others doubles. A member name given
-// twice keeps its first place and its last value.
+// Reads one JSON value that fills the whole text (white space around it and
+// a leading UTF-8 byte-order mark allowed). Numbers without fraction or
+// exponent become integers when they fit in 64 bits (unsigned when not
+// negative), others doubles. A member name given twice keeps its first place
+// and its last value.
 std::expected<Json, JsonError> parse(std::string_view text, const ReadOptions& options = {});
 
 // The value of one JSON number text (the whole text, nothing around it), with

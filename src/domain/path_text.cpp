@@ -25,6 +25,15 @@ Components components(std::string_view path) {
   return out;
 }
 
+std::string joined(const Components& c) {
+  std::string out = c.rooted ? "/" : "";
+  for (std::size_t i = 0; i < c.parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += c.parts[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string_view> last_name(std::string_view path) {
@@ -39,12 +48,9 @@ std::optional<std::string> parent(std::string_view path) {
   auto c = components(path);
   if (c.parts.empty()) return std::nullopt;
   c.parts.pop_back();
-  std::string out = c.rooted ? "/" : "";
-  for (std::size_t i = 0; i < c.parts.size(); ++i) {
-    if (i > 0) out += '/';
-    out += c.parts[i];
-  }
-  return out;
+  return joined(c);
 }
+
+std::string normal_form(std::string_view path) { return joined(components(path)); }
 
 }  // namespace quelto_app_lib::domain::path_text

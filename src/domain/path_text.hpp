@@ -16,4 +16,9 @@ std::optional<std::string_view> last_name(std::string_view path);
 // "/" and "" give nothing.
 std::optional<std::string> parent(std::string_view path);
 
+// The path with repeated '/', "." components and a trailing '/' left out,
+// so that two spellings of one folder compare equal: "/w//app/./" gives
+// "/w/app". ".." stays, since a link before it may lead elsewhere.
+std::string normal_form(std::string_view path);
+
 }  // namespace quelto_app_lib::domain::path_text

@@ -99,7 +99,9 @@ ParsedOutput parse_shell_marks(std::string_view input) {
       p = body + terminator + terminator_length;
       continue;
     }
-    if (rest < kMarkWindow) {
+    // Undecided until the whole window is here, and the byte after it when the
+    // window ends with an ESC that may start the terminator.
+    if (avail < kMarkWindow || (avail == kMarkWindow && input.back() == kEsc)) {
       result.pending = input.substr(p);
       return result;
     }

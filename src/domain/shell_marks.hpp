@@ -27,13 +27,17 @@ struct ParsedOutput {
   // The marks in their order of appearance.
   std::vector<ShellMark> marks;
   // Bytes at the end that may start a mark whose end has not arrived yet; put
-  // them in front of the next bytes. Empty, or starts with ESC and is shorter
-  // than 64 bytes.
+  // them in front of the next bytes. Empty, or starts with ESC and holds at
+  // most kMaxPending bytes.
   std::string pending;
 };
 
 // Longest run of bytes after the six-byte prefix in which the terminator must start.
 inline constexpr std::size_t kMarkWindow = 64;
+
+// The most a mark can hold back: its prefix and a whole window, whose last
+// byte may be the ESC of an ESC-backslash terminator.
+inline constexpr std::size_t kMaxPending = 6 + kMarkWindow;
 
 // Splits terminal output into plain output and OSC 133 marks. `input` is the
 // previous pending tail followed by the newly read bytes.

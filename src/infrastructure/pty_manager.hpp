@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -9,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "infrastructure/running.hpp"
+#include "infrastructure/shell_activity.hpp"
 #include "infrastructure/terminal/pseudo_terminal.hpp"
 
 namespace quelto_app_lib::platform {
@@ -23,7 +28,30 @@ struct PtySession {
   terminal::TerminalWriter writer;
   // Kept to resize the terminal.
   terminal::PseudoTerminal master;
+  // The project folder the shell was started in, in its normal form.
+  std::string folder;
+  pid_t shell_pid = -1;
+  // What the shell is doing, as its reader sees it; shared with the reader.
+  std::shared_ptr<ShellActivity> activity;
 };
+
+// The refusals of `open_session`.
+inline constexpr std::string_view kBusyInAnotherFolder = "This terminal is busy in another folder";
+inline constexpr std::string_view kCommandRunning = "A command is already running in this terminal";
+inline constexpr std::string_view kShellDoesNotEnd = "The shell of this terminal does not end";
+inline constexpr std::string_view kShellEnded = "The shell of this terminal has ended";
+
+// How long a call waits for the shell to answer input written just before
+// (a line, or Ctrl-C of a stop), for a pause in its marks, and for a command
+// that input started; and how long it waits for an ending shell's reader to
+// finish.
+inline constexpr std::chrono::milliseconds kSettleLimit{2000};
+inline constexpr std::chrono::milliseconds kQuietMarks{150};
+inline constexpr std::chrono::milliseconds kCommandGrace{500};
+inline constexpr std::chrono::milliseconds kCloseLimit{3000};
+
+// What the session is opened for.
+enum class SessionUse { Shell, Run };
 
 // Which shells a session may run.
 enum class ShellSearch { ZshThenBash, BashOnly };
@@ -33,6 +61,7 @@ enum class ShellSearch { ZshThenBash, BashOnly };
 class PtyState {
  public:
   bool contains(const std::string& id) const;
+  std::shared_ptr<PtySession> find(const std::string& id) const;
   void store(const std::string& id, std::shared_ptr<PtySession> session);
 
   // Removes the session of `id` when it is still `session`, not a newer one.
@@ -41,6 +70,11 @@ class PtyState {
   // Writes all bytes into the session's shell, with the lock held for the
   // whole write. Nothing happens for an unknown id.
   std::expected<void, std::string> write(const std::string& id, std::string_view bytes) const;
+
+  // Writes into `session` while it is still the one of `id`; fails when its
+  // shell has ended and it is gone.
+  std::expected<void, std::string> write_to(const std::string& id, const PtySession& session,
+                                            std::string_view bytes) const;
 
   // Sets the session's terminal size. Nothing happens for an unknown id.
   std::expected<void, std::string> resize(const std::string& id, terminal::TerminalSize size) const;
@@ -64,6 +98,20 @@ class PtyState {
 // existing session. The reader keeps `app` for its events.
 std::expected<void, std::string> ensure_session(platform::AppHandle& app, PtyState& state,
                                                 const std::string& id, const std::string& path);
+
+// The session of `id`, with its shell in `path` (compared in normal form).
+// A session in another folder never serves: when its shell is idle (no
+// recorded run, no command running) it is ended and a new one opens in
+// `path`; otherwise the call is refused (kBusyInAnotherFolder). A shell that
+// has ended is replaced. For a run without a recorded one, a command of the
+// user's own that runs in the shell refuses the call (kCommandRunning).
+// Input written just before is given time to take effect first: a stop's
+// Ctrl-C to end the command, an `exit` to end the shell.
+std::expected<std::shared_ptr<PtySession>, std::string> open_session(platform::AppHandle& app,
+                                                                     PtyState& state,
+                                                                     const running::RunningSessions& running,
+                                                                     const std::string& id,
+                                                                     const std::string& path, SessionUse use);
 
 std::expected<void, std::string> write_to_session(PtyState& state, const std::string& id,
                                                   std::string_view bytes);

@@ -43,8 +43,27 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
                                                             ports::PortBook& book,
                                                             running::RunningSessions& running,
                                                             const RunRequest& request) {
-  // Recorded before the shell can report anything, so the first prompt's
-  // mark of a new shell finds a run whose command has not started.
+  // The shell first. A refused one leaves the records of the session, and of
+  // a run that may go on in it, as they are; when no shell is left for the
+  // session, nothing of its records can still run.
+  auto session = pty_manager::open_session(app, pty, running, request.session_id, request.path,
+                                           pty_manager::SessionUse::Run);
+  if (!session) {
+    if (!pty.contains(request.session_id)) {
+      ports::release_port(book, request.session_id);
+      running::clear_running(running, request.session_id);
+    }
+    return std::unexpected(session.error());
+  }
+
+  // A shell opened just before is still starting: typed now, the command
+  // would be echoed twice, once before the prompt.
+  const auto& shell = **session;
+  shell.activity->wait_first_prompt(pty_manager::kSettleLimit,
+                                    [&] { return shell.master.line_editing(); });
+
+  // Recorded before the command is typed, so the shell's next prompt mark
+  // finds a run whose command has not started.
   running.start_run(request.session_id);
   const std::string command(domain::text::trim_white_space(request.command));
 
@@ -61,9 +80,8 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
                              .command = command};
   }
 
-  auto typed = pty_manager::ensure_session(app, pty, request.session_id, request.path);
-  if (typed) typed = pty_manager::write_to_session(pty, request.session_id, kCtrlU);
-  if (typed) typed = pty_manager::write_to_session(pty, request.session_id, entry.command + "\r");
+  auto typed = pty.write_to(request.session_id, **session, kCtrlU);
+  if (typed) typed = pty.write_to(request.session_id, **session, entry.command + "\r");
   if (!typed) {
     ports::release_port(book, request.session_id);
     running::clear_running(running, request.session_id);
@@ -75,7 +93,11 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
 std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports::PortBook& book,
                                               running::RunningSessions& running,
                                               const std::string& id) {
-  if (auto written = pty_manager::write_to_session(pty, id, kCtrlC); !written) return written;
+  // Without a recorded run, whatever runs in the terminal is the user's own:
+  // it is not interrupted.
+  if (running.flag(id)) {
+    if (auto written = pty_manager::write_to_session(pty, id, kCtrlC); !written) return written;
+  }
   ports::release_port(book, id);
   running::clear_running(running, id);
   return {};

@@ -13,6 +13,7 @@
 #include "infrastructure/ports.hpp"
 #include "infrastructure/pty_manager.hpp"
 #include "infrastructure/running.hpp"
+#include "infrastructure/shell_activity.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/state_registry.hpp"
 
@@ -39,10 +40,12 @@ bool has_ended(const process::ChildWatch& shell) {
 
 class SessionReader {
  public:
-  SessionReader(platform::AppHandle& app, process::Fd reader, std::string id)
+  SessionReader(platform::AppHandle& app, process::Fd reader, std::string id,
+                std::shared_ptr<ShellActivity> activity)
       : m_app(app),
         m_reader(std::move(reader)),
         m_id(std::move(id)),
+        m_activity(std::move(activity)),
         m_running(app.states().get<running::RunningSessions>()),
         m_ports(app.states().get<ports::PortBook>()) {}
 
@@ -57,6 +60,7 @@ class SessionReader {
       if (result == ReadResult::End) return;
       if (result == ReadResult::Data) {
         if (++reads % kEndCheckReads != 0 || !has_ended(shell)) continue;
+        m_activity->shell_ended();
         drain();
         return;
       }
@@ -67,6 +71,7 @@ class SessionReader {
       }
       if (fds[0].revents != 0) continue;
       if (fds[1].revents != 0) {
+        m_activity->shell_ended();
         drain();
         return;
       }
@@ -76,8 +81,8 @@ class SessionReader {
   // The shell has ended: no event of its terminal follows this one.
   void finish(int exit_code, PtyState* state, const std::weak_ptr<PtySession>& session) {
     if (state) state->forget(m_id, session);
-    if (!m_running || !m_running->clear(m_id)) return;
-    end_run(exit_code);
+    if (m_running && m_running->clear(m_id)) end_run(exit_code);
+    m_activity->reader_closed();
   }
 
  private:
@@ -117,8 +122,12 @@ class SessionReader {
     for (const auto& mark : chunk.marks) {
       if (std::holds_alternative<marks::CommandStarted>(mark)) {
         if (m_running) m_running->mark_command_started(m_id);
-      } else if (m_running && m_running->finish_command(m_id)) {
-        end_run(std::get<marks::CommandFinished>(mark).exit_code);
+        m_activity->command_started();
+      } else {
+        if (m_running && m_running->finish_command(m_id)) {
+          end_run(std::get<marks::CommandFinished>(mark).exit_code);
+        }
+        m_activity->command_finished();
       }
     }
   }
@@ -136,6 +145,7 @@ class SessionReader {
   platform::AppHandle& m_app;
   process::Fd m_reader;
   std::string m_id;
+  std::shared_ptr<ShellActivity> m_activity;
   std::shared_ptr<running::RunningSessions> m_running;
   std::shared_ptr<ports::PortBook> m_ports;
   domain::terminal_output::TerminalOutput m_output;
@@ -145,9 +155,11 @@ class SessionReader {
 }  // namespace
 
 void read_session_output(platform::AppHandle& app, process::Fd reader, std::string id,
-                         std::weak_ptr<PtySession> session, process::ChildWatch shell) {
-  SessionReader session_reader(app, std::move(reader), std::move(id));
+                         std::weak_ptr<PtySession> session, process::ChildWatch shell,
+                         std::shared_ptr<ShellActivity> activity) {
+  SessionReader session_reader(app, std::move(reader), std::move(id), activity);
   session_reader.run(shell);
+  activity->shell_ended();
   // When the stream ended first, the shell is ending too: wait for it.
   const int exit_code = process::shell_exit_code(shell.reap());
   const auto state = app.states().get<PtyState>();

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -47,6 +50,44 @@ std::string answer_line(const Json& id, const platform::Reply& reply) {
   return "{\"id\":" + id_text + ",\"err\":" + Json(reply.error()).dump() + "}";
 }
 
+// One line's request: a pause, or a command call.
+struct Request {
+  std::optional<std::chrono::milliseconds> wait;
+  Json id = nullptr;
+  std::string name;
+  Json args = Json::object();
+};
+
+// The longest pause a line may ask for.
+constexpr std::uint64_t kMaxWaitMs = 600'000;
+
+// A well-formed line of the wrong shape gets an error line, not an end of the
+// runner: the answer to its id when it has one, else a plain error line.
+std::expected<Request, std::string> read_request(const Json& line) {
+  const auto refuse = [&](const std::string& text) {
+    const std::string message = "bad request line: " + text;
+    if (line.is_object() && line.contains("id")) {
+      return answer_line(line["id"], std::unexpected(message));
+    }
+    return Json{{"error", message}}.dump();
+  };
+  if (!line.is_object()) return std::unexpected(refuse("not a JSON object"));
+  Request request;
+  if (const auto wait = line.find("wait_ms"); wait != line.end()) {
+    if (!wait->is_number_unsigned() || wait->get<std::uint64_t>() > kMaxWaitMs) {
+      return std::unexpected(refuse("`wait_ms` is not a number of milliseconds up to 600000"));
+    }
+    request.wait = std::chrono::milliseconds(wait->get<std::uint64_t>());
+    return request;
+  }
+  if (const auto id = line.find("id"); id != line.end()) request.id = *id;
+  const auto cmd = line.find("cmd");
+  if (cmd == line.end() || !cmd->is_string()) return std::unexpected(refuse("`cmd` is not a text"));
+  request.name = cmd->get<std::string>();
+  if (const auto args = line.find("args"); args != line.end()) request.args = *args;
+  return request;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,13 +118,18 @@ int main(int argc, char** argv) {
       write_line(Json{{"error", std::string("bad request line: ") + e.what()}}.dump());
       continue;
     }
-    if (request.contains("wait_ms")) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(request["wait_ms"].get<long>()));
+    auto parsed = read_request(request);
+    if (!parsed) {
+      write_line(parsed.error());
       continue;
     }
-    const Json id = request.value("id", Json(nullptr));
-    const std::string name = request.value("cmd", std::string());
-    Json args = request.contains("args") ? request["args"] : Json::object();
+    if (parsed->wait) {
+      std::this_thread::sleep_for(*parsed->wait);
+      continue;
+    }
+    const Json id = std::move(parsed->id);
+    const std::string name = std::move(parsed->name);
+    Json args = std::move(parsed->args);
     {
       std::lock_guard lock(pending.mutex);
       ++pending.count;

@@ -59,6 +59,12 @@ TEST(CodeWorkspace, ReadsFolderEntries) {
   const auto empty = parse_workspace_file(R"({"settings": {}})");
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->folders.empty());
+
+  const auto marked = parse_workspace_file(
+      strip_jsonc("\xEF\xBB\xBF// saved with a mark\n{\"folders\": [{\"path\": \"a\"}]}"));
+  ASSERT_TRUE(marked) << marked.error();
+  ASSERT_EQ(marked->folders.size(), 1u);
+  EXPECT_EQ(marked->folders[0].path, "a");
 }
 
 TEST(CodeWorkspace, ErrorsNameTheLineAsWritten) {

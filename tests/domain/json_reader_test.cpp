@@ -87,6 +87,8 @@ TEST(JsonReader, ReadsValuesKeepingMemberOrder) {
        "[18446744073709551615,1.8446744073709552e+19,-9223372036854775808,-9.223372036854776e+18]"},
       {"{}", "{}"},
       {"[ ]", "[]"},
+      // Editors that save a byte-order mark expect it read as nothing.
+      {"\xEF\xBB\xBF{\"a\": 1}", R"({"a":1})"},
       {std::string(128, '[') + std::string(128, ']'), std::string(128, '[') + std::string(128, ']')},
   };
   for (const auto& c : cases) {

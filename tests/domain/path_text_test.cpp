@@ -25,4 +25,12 @@ TEST(PathText, ParentDropsTheLastComponent) {
   for (const auto& [path, up] : cases) EXPECT_EQ(parent(path), up) << path;
 }
 
+TEST(PathText, NormalFormComparesSpellingsOfOneFolder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/w/app", "/w/app"}, {"/w//app/./", "/w/app"},       {"/w/app/", "/w/app"}, {"/", "/"},
+      {"//", "/"},          {"/w/x/../app", "/w/x/../app"}, {"w/app/", "w/app"},   {"", ""},
+  };
+  for (const auto& [path, normal] : cases) EXPECT_EQ(normal_form(path), normal) << path;
+}
+
 }  // namespace

@@ -76,13 +76,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnterminatedHeld", "x" + OSC + "D;0", "x", {}, OSC + "D;0"},
         Case{"EscLastByteDoesNotTerminate", OSC + "D;0" + ESC, "", {}, OSC + "D;0" + ESC},
         Case{"LongPayloadPasses", OSC + k70 + BEL, OSC + k70 + BEL, {}, ""},
-        Case{"UnterminatedLongPasses", OSC + std::string(60, 'y'), OSC + std::string(60, 'y'),
-             {}, ""},
+        // Undecided until 64 bytes after the prefix are here.
+        Case{"UnterminatedWithinWindowHeld",
+             "x" + OSC + std::string(63, 'y'),
+             "x",
+             {},
+             OSC + std::string(63, 'y')},
+        Case{"UnterminatedLongPasses", OSC + std::string(64, 'y'), OSC + std::string(64, 'y'), {}, ""},
+        Case{"EscEndingTheWindowHeld",
+             OSC + std::string(63, 'y') + ESC,
+             "",
+             {},
+             OSC + std::string(63, 'y') + ESC},
         // The terminator must start within 64 bytes after the prefix.
-        Case{"TerminatorAtLastWindowByte", OSC + "C;" + std::string(61, ' ') + BEL, "", {C()},
+        Case{"TerminatorAtLastWindowByte", OSC + "C;" + std::string(61, ' ') + BEL, "", {C()}, ""},
+        Case{"TerminatorBeyondWindow",
+             OSC + "C;" + std::string(62, ' ') + BEL,
+             OSC + "C;" + std::string(62, ' ') + BEL,
+             {},
              ""},
-        Case{"TerminatorBeyondWindow", OSC + "C;" + std::string(62, ' ') + BEL,
-             OSC + "C;" + std::string(62, ' ') + BEL, {}, ""},
         Case{"BackslashMayBeSixtyFifth", OSC + "C;" + std::string(61, ' ') + ST, "", {C()}, ""}),
     [](const auto& info) { return info.param.name; });
 
@@ -103,7 +115,7 @@ TEST(ParseShellMarks, SameResultWhereverTheStreamIsSplit) {
     EXPECT_EQ(first.output + second.output, whole.output) << "cut at " << cut;
     EXPECT_EQ(marks, whole.marks) << "cut at " << cut;
     EXPECT_TRUE(second.pending.empty()) << "cut at " << cut;
-    EXPECT_LT(first.pending.size(), kMarkWindow);
+    EXPECT_LE(first.pending.size(), kMaxPending);
   }
 
   // And byte by byte.
@@ -117,6 +129,28 @@ TEST(ParseShellMarks, SameResultWhereverTheStreamIsSplit) {
   }
   EXPECT_EQ(output, whole.output);
   EXPECT_EQ(marks, whole.marks);
+}
+
+// Marks of every payload length the window allows, with either terminator,
+// between output, cut at every byte: always recognised, never in the output.
+TEST(ParseShellMarks, MarkCutAtEveryOffsetIsRecognised) {
+  for (const auto& terminator : {BEL, ST}) {
+    for (std::size_t length = 3; length < kMarkWindow; ++length) {
+      // "D;7" padded with blanks that end the code's field.
+      const std::string payload = "D;7" + std::string(length - 3, ' ');
+      const std::string stream = "before" + OSC + payload + terminator + "after";
+      for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+        const auto first = parse_shell_marks(stream.substr(0, cut));
+        const auto second = parse_shell_marks(first.pending + stream.substr(cut));
+        auto marks = first.marks;
+        marks.insert(marks.end(), second.marks.begin(), second.marks.end());
+        const auto where = testing::Message() << "payload " << length << " cut at " << cut;
+        EXPECT_EQ(first.output + second.output, "beforeafter") << where;
+        EXPECT_EQ(marks, std::vector<ShellMark>{D(7)}) << where;
+        EXPECT_TRUE(second.pending.empty()) << where;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST_P(ChildWatchMethods, TellsTheEndAndReapsWithTheShellsStatus) {
     options.argv = {"/bin/sh", "-c", c.script};
     const auto pid = process::start_in_terminal(options, pty->slave_path());
     ASSERT_TRUE(pid) << pid.error();
-    process::ChildWatch watch(*pid, GetParam());
+    auto watch = *process::ChildWatch::open(*pid, GetParam());
     pollfd pfd{watch.fd(), POLLIN, 0};
     ASSERT_EQ(::poll(&pfd, 1, 10000), 1);
     EXPECT_EQ(process::shell_exit_code(watch.reap()), c.code) << c.script;

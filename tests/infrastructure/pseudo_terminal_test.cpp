@@ -41,7 +41,7 @@ std::string run_on_terminal(const terminal::PseudoTerminal& pty, const std::stri
   options.argv = {"/bin/sh", "-c", script};
   const auto pid = process::start_in_terminal(options, pty.slave_path());
   EXPECT_TRUE(pid) << pid.error();
-  process::ChildWatch watch(*pid);
+  auto watch = *process::ChildWatch::open(*pid);
   auto out = read_until_end(*reader);
   watch.reap();
   return out;
@@ -81,7 +81,7 @@ TEST(TerminalWriter, GivesUpOnATerminalThatTakesNoInput) {
   options.argv = {"/bin/sh", "-c", "stty raw -echo; echo ready; sleep 30"};
   const auto pid = process::start_in_terminal(options, pty->slave_path());
   ASSERT_TRUE(pid);
-  process::ChildWatch watch(*pid);
+  auto watch = *process::ChildWatch::open(*pid);
   std::string seen;
   char buffer[256];
   while (seen.find("ready") == std::string::npos) {

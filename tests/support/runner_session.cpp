@@ -15,9 +15,9 @@ extern char** environ;
 
 namespace quelto_test {
 
-RunnerSession::RunnerSession(const std::vector<std::string>& env) {
-  std::map<std::string, std::optional<std::string>> overrides{
-      {"HOME", m_home.path().string()}, {"TMPDIR", m_home.path().string()}};
+RunnerSession::RunnerSession(const std::vector<std::string>& env, const std::vector<std::string>& launcher) {
+  std::map<std::string, std::optional<std::string>> overrides{{"HOME", m_home.path().string()},
+                                                              {"TMPDIR", m_home.path().string()}};
   for (const auto& entry : env) {
     const auto eq = entry.find('=');
     if (eq == std::string::npos) {
@@ -47,9 +47,12 @@ RunnerSession::RunnerSession(const std::vector<std::string>& env) {
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string program = QUELTO_COMMAND_RUNNER;
-  char* argv[] = {program.data(), nullptr};
-  const int rc = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  std::vector<std::string> argv_strings = launcher;
+  argv_strings.push_back(QUELTO_COMMAND_RUNNER);
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const int rc = ::posix_spawn(&m_pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);
@@ -98,7 +101,12 @@ int RunnerSession::send(const std::string& cmd, const Json& args) {
   request["id"] = id;
   request["cmd"] = cmd;
   request["args"] = args;
-  const std::string line = request.dump() + "\n";
+  send_line(request.dump());
+  return id;
+}
+
+void RunnerSession::send_line(const std::string& text) {
+  const std::string line = text + "\n";
   std::string_view rest = line;
   while (!rest.empty()) {
     const auto n = ::write(m_in, rest.data(), rest.size());
@@ -106,7 +114,6 @@ int RunnerSession::send(const std::string& cmd, const Json& args) {
     if (n <= 0) throw std::runtime_error("the command runner does not take requests");
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
-  return id;
 }
 
 Json RunnerSession::answer(int id, std::chrono::milliseconds timeout) {

@@ -25,7 +25,10 @@ using namespace std::chrono_literals;
 // HOME and TMPDIR point into a temporary folder of its own.
 class RunnerSession {
  public:
-  explicit RunnerSession(const std::vector<std::string>& env = {});
+  // `launcher` is put in front of the runner's path, e.g. a program that
+  // sets limits and then runs it in its place.
+  explicit RunnerSession(const std::vector<std::string>& env = {},
+                         const std::vector<std::string>& launcher = {});
   ~RunnerSession();
   RunnerSession(const RunnerSession&) = delete;
   RunnerSession& operator=(const RunnerSession&) = delete;
@@ -33,6 +36,8 @@ class RunnerSession {
   const std::filesystem::path& home() const { return m_home.path(); }
   pid_t pid() const { return m_pid; }
 
+  // Sends one raw line, as it is.
+  void send_line(const std::string& line);
   // Sends a request without waiting; returns its id.
   int send(const std::string& cmd, const Json& args = Json::object());
   // Sends a request and waits for its answer line ({"id":..,"ok":..} or "err").

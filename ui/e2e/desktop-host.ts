@@ -9,8 +9,12 @@ export interface HostScript {
   replies?: Record<string, Reply | Reply[]>;
   /** Store files by name, as the host would read them. */
   files?: Record<string, Record<string, unknown>>;
+  /** How long the host takes to answer, by command name, in milliseconds (5 otherwise). */
+  delays?: Record<string, number>;
   /** Rejection texts of the store operations. */
   storeErrors?: Partial<Record<'load' | 'get' | 'set' | 'save', string>>;
+  /** Printed by a session's shell after the first successful `open_shell` for it, as a new shell would. */
+  shellPrompt?: string;
 }
 
 export interface HostCall {
@@ -24,6 +28,7 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
     const files: Record<string, Record<string, unknown>> = structuredClone(config.files ?? {});
     const used: Record<string, number> = {};
     const listeners = new Map<number, { event: string; handler: (payload: unknown) => void }>();
+    const shells = new Set<string>();
     let nextListener = 1;
     // Events in one batch, as the host delivers them.
     function emit(batch: [string, unknown][]): void {
@@ -72,8 +77,14 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
               resolve(cmd.startsWith('plugin:store|') ? store(cmd, args) : reply(cmd));
             } catch (text) {
               reject(text);
+              return;
             }
-          }, 5);
+            const id = String((args as Record<string, unknown>)['projectId']);
+            if (cmd === 'open_shell' && config.shellPrompt !== undefined && !shells.has(id)) {
+              shells.add(id);
+              setTimeout(() => emit([['pty-output', { project_id: id, data: config.shellPrompt }]]), 5);
+            }
+          }, config.delays?.[cmd] ?? 5);
         });
       },
       listen(event: string, handler: (payload: unknown) => void): number {

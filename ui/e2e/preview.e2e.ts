@@ -166,6 +166,16 @@ test.describe('preview screens', () => {
     await expect(command).toHaveValue('zed');
     await command.fill('code -n');
     await expect(preset).toHaveValue('Custom');
+    // The list shows the preset of the trimmed field, also after choosing Custom.
+    await command.fill(' zed ');
+    await expect(preset).toHaveValue('Zed');
+    await preset.selectOption('Custom');
+    await expect(preset).toHaveValue('Zed');
+    await expect(command).toHaveValue(' zed ');
+    await command.fill('zed  ');
+    await expect(preset).toHaveValue('Zed');
+    await command.fill('code -n');
+    await expect(preset).toHaveValue('Custom');
     await command.fill('   ');
     await settings.locator('summary', { hasText: 'Diagnostics' }).click();
     await expect(settings.locator('#diagnostics')).toContainText('App: preview');

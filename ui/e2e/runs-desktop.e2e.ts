@@ -1,6 +1,7 @@
 import { Page } from '@playwright/test';
 import { hostCalls, hostEmit, installHost } from './desktop-host';
 import { project } from '../src/testing/projects';
+import { runIdOfFolder } from '../src/app/runs/session-ids';
 import { expect, test } from './fixtures';
 
 const storedList = {
@@ -25,6 +26,9 @@ const storedList = {
     },
   ],
 };
+
+const WEB = runIdOfFolder('/srv/work/web');
+const APP = runIdOfFolder('/srv/work/app');
 
 const lease = (id: string, port: number, listening: boolean) => ({
   project_id: id,
@@ -51,28 +55,29 @@ test.describe('runs with a scripted desktop host', () => {
   test('start sends the session and port, output streams in, a failing exit shows Failed', async ({ page, problems }) => {
     await installHost(page, {
       files: { 'workspaces.bin': storedList },
-      replies: { ...quietReplies, start_project: { ok: lease('web', 4200, false) } },
+      replies: { ...quietReplies, start_project: { ok: lease(WEB, 4200, false) } },
+      shellPrompt: '$ ',
     });
     await page.goto('/');
     await page.getByRole('button', { name: 'Start web' }).click();
     await expect(page.getByRole('tab', { name: 'web' })).toBeVisible();
     expect((await hostCalls(page, 'start_project')).map((c) => c.args)).toEqual([
-      { projectId: 'web', projectName: 'web', projectType: 'Angular', command: 'ng serve', path: '/srv/work/web', preferred: 4200 },
+      { projectId: WEB, projectName: 'web', projectType: 'Angular', command: 'ng serve', path: '/srv/work/web', preferred: 4200 },
     ]);
     await expect(page.getByRole('button', { name: 'Ports' }).locator('.badge')).toHaveText('1');
 
     // A flood of small chunks is written as it comes and leaves the page responsive.
-    const lines = Array.from({ length: 20000 }, (_, i) => ['pty-output', { project_id: 'web', data: `line ${i}\r\n` }] as [string, unknown]);
+    const lines = Array.from({ length: 20000 }, (_, i) => ['pty-output', { project_id: WEB, data: `line ${i}\r\n` }] as [string, unknown]);
     for (let i = 0; i < lines.length; i += 2000) await hostEmit(page, lines.slice(i, i + 2000));
     await expect(screen(page)).toContainText('line 19999');
     await page.keyboard.type('q');
     await expect.poll(async () => (await hostCalls(page, 'write_to_pty')).map((c) => c.args)).toContainEqual({
-      projectId: 'web',
+      projectId: WEB,
       data: 'q',
     });
     expect((await hostCalls(page, 'resize_pty')).length).toBeGreaterThan(0);
 
-    await hostEmit(page, [['project-exited', { project_id: 'web', exit_code: 1 }]]);
+    await hostEmit(page, [['project-exited', { project_id: WEB, exit_code: 1 }]]);
     const status = page.locator('tr[data-project-id="web"] .pill');
     await expect(status).toHaveText('Failed');
     await expect(status).toHaveAttribute('title', 'Exited with code 1');
@@ -85,9 +90,10 @@ test.describe('runs with a scripted desktop host', () => {
       files: { 'workspaces.bin': storedList },
       replies: {
         ...quietReplies,
-        start_project: [{ ok: lease('app::r2', 3000, false) }, { ok: lease('app::r1', 3001, false) }],
-        list_ports: [{ ok: [lease('app::r2', 3000, false)] }, { ok: [lease('app::r2', 3000, true)] }],
+        start_project: [{ ok: lease(`${APP}::r2`, 3000, false) }, { ok: lease(`${APP}::r1`, 3001, false) }],
+        list_ports: [{ ok: [lease(`${APP}::r2`, 3000, false)] }, { ok: [lease(`${APP}::r2`, 3000, true)] }],
       },
+      shellPrompt: '$ ',
     });
     await page.goto('/');
     await expect(page.locator('tr[data-project-id="app"] .project-command')).toHaveText('npm run web +1');
@@ -95,17 +101,220 @@ test.describe('runs with a scripted desktop host', () => {
     await expect(page.locator('app-terminal-list').getByRole('tab')).toHaveText(['app · 2 npm run api', 'app · 1 npm run web']);
     await expect(screen(page)).toContainText('Waiting for npm run api to be ready…');
     await expect.poll(async () => (await hostCalls(page, 'start_project')).map((c) => c.args['projectId'])).toEqual([
-      'app::r2',
-      'app::r1',
+      `${APP}::r2`,
+      `${APP}::r1`,
     ]);
     await expect(page.locator('tr[data-project-id="app"] .pill')).toHaveText('Running');
     await page.getByRole('button', { name: 'Stop app' }).click();
     await expect(page.locator('tr[data-project-id="app"] .pill')).toHaveText('Stopped');
     expect((await hostCalls(page, 'stop_project')).map((c) => c.args)).toEqual([
-      { projectId: 'app::r2' },
-      { projectId: 'app::r1' },
+      { projectId: `${APP}::r2` },
+      { projectId: `${APP}::r1` },
     ]);
     await expect(page.locator('app-terminal-list')).toHaveCount(0);
+    expect(problems.list).toEqual([]);
+  });
+});
+
+const API_A = runIdOfFolder('/srv/a/api');
+const API_B = runIdOfFolder('/srv/b/api');
+
+// Two workspaces with a project named api in different folders; Beta also holds Alpha's folder.
+const twoWorkspaces = {
+  workspaces_list: [
+    {
+      id: '6d3c0f4e-0000-4000-8000-00000000000a',
+      name: 'Alpha',
+      rootPath: '/srv/a',
+      projects: [project({ id: 'api', path: '/srv/a/api' })],
+      createdAt: '2025-01-01T00:00:00.000Z',
+      icon: { kind: 'lucide', name: 'box' },
+    },
+    {
+      id: '6d3c0f4e-0000-4000-8000-00000000000b',
+      name: 'Beta',
+      rootPath: '/srv/b',
+      projects: [project({ id: 'api', path: '/srv/b/api' }), project({ id: 'api-2', name: 'shared', path: '/srv/a/api' })],
+      createdAt: '2025-01-01T00:00:00.000Z',
+      icon: { kind: 'lucide', name: 'box' },
+    },
+  ],
+};
+
+const status = (page: Page, id: string) => page.locator(`tr[data-project-id="${id}"] .pill`);
+
+test.describe('one project folder, one run', () => {
+  test('folders that share a name never share a run; a delete stops only runs no other workspace holds', async ({
+    page,
+    problems,
+  }) => {
+    await installHost(page, {
+      files: { 'workspaces.bin': twoWorkspaces },
+      replies: { ...quietReplies, start_project: [{ ok: lease(API_A, 3000, false) }, { ok: lease(API_B, 3001, false) }] },
+      shellPrompt: '$ ',
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Start api' }).click();
+    await expect(status(page, 'api')).toHaveText('Running');
+
+    await page.locator('.workspace-card', { hasText: 'Beta' }).click();
+    await expect(status(page, 'api')).toHaveText('Stopped');
+    await expect(status(page, 'api-2')).toHaveText('Running');
+    await expect(page.locator('.workspace-card.active')).toHaveText(/1 running/);
+    await page.getByRole('button', { name: 'Start api' }).click();
+    await expect(status(page, 'api')).toHaveText('Running');
+    expect((await hostCalls(page, 'start_project')).map((c) => [c.args['projectId'], c.args['path']])).toEqual([
+      [API_A, '/srv/a/api'],
+      [API_B, '/srv/b/api'],
+    ]);
+
+    await page.getByRole('button', { name: 'Edit Beta' }).click();
+    const editor = page.getByRole('dialog', { name: 'Edit workspace' });
+    await editor.getByRole('button', { name: 'Delete' }).click();
+    await expect(editor.locator('.delete-confirm p')).toContainText('1 running project will be stopped.');
+    await editor.getByRole('button', { name: 'Delete workspace' }).click();
+    await expect(page.locator('.workspace-card.active')).toHaveText(/Alpha/);
+    await expect(status(page, 'api')).toHaveText('Running');
+    expect((await hostCalls(page, 'stop_project')).map((c) => c.args['projectId'])).toEqual([API_B]);
+    expect(problems.list).toEqual([]);
+  });
+});
+
+test.describe('start, stop and restart do not race', () => {
+  test('a double click starts once; restart waits while the old command still holds the terminal', async ({
+    page,
+    problems,
+  }) => {
+    const busy = { err: 'A command is already running in this terminal' };
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: { ...quietReplies, start_project: [{ ok: lease(WEB, 4200, false) }, busy, busy, { ok: lease(WEB, 4200, false) }] },
+      shellPrompt: '$ ',
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Start web' }).dblclick();
+    await expect(status(page, 'web')).toHaveText('Running');
+    await page.waitForTimeout(200);
+    expect((await hostCalls(page, 'start_project')).length).toBe(1);
+
+    await page.getByRole('button', { name: 'Restart web' }).click();
+    await expect.poll(async () => (await hostCalls(page, 'start_project')).length).toBe(4);
+    await expect(status(page, 'web')).toHaveText('Running');
+    // The same port: the new server asked for it only once the old one had let go.
+    await expect(page.getByRole('button', { name: 'Ports' }).locator('.badge')).toHaveText('1');
+    expect(problems.list).toEqual([]);
+  });
+
+  test('a stop during a readiness wait cancels the waiting runner', async ({ page, problems }) => {
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: {
+        ...quietReplies,
+        start_project: { ok: lease(`${APP}::r2`, 3000, false) },
+        list_ports: { ok: [lease(`${APP}::r2`, 3000, false)] },
+      },
+      shellPrompt: '$ ',
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Start app' }).click();
+    await expect(screen(page)).toContainText('Waiting for npm run api to be ready…');
+    await page.getByRole('button', { name: 'Stop app' }).click();
+    await expect(status(page, 'app')).toHaveText('Stopped');
+    await page.waitForTimeout(800);
+    expect((await hostCalls(page, 'start_project')).map((c) => c.args['projectId'])).toEqual([`${APP}::r2`]);
+    await expect(status(page, 'app')).toHaveText('Stopped');
+    await expect(page.locator('app-terminal-list')).toHaveCount(0);
+    expect(problems.list).toEqual([]);
+  });
+});
+
+test.describe('terminals', () => {
+  test('an ended shell says so in its tab, and a key opens a new one', async ({ page, problems }) => {
+    await installHost(page, { files: { 'workspaces.bin': storedList }, replies: quietReplies, shellPrompt: '$ ' });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Open terminal for web' }).click();
+    await expect(screen(page)).toContainText('$');
+    await hostEmit(page, [['pty-output', { project_id: WEB, data: 'exit\r\n' }], ['pty-exited', { project_id: WEB }]]);
+    const tab = page.locator('app-terminal-list').getByRole('tab', { name: /web/ });
+    await expect(tab).toContainText('ended');
+    await expect(screen(page)).toContainText('The shell has ended. Press any key to start a new one.');
+    await page.keyboard.type('l');
+    await expect.poll(async () => (await hostCalls(page, 'open_shell')).length).toBe(2);
+    await expect(tab).not.toContainText('ended');
+    await hostEmit(page, [['pty-output', { project_id: WEB, data: '$ ' }]]);
+    await page.keyboard.type('s');
+    await expect.poll(async () => (await hostCalls(page, 'write_to_pty')).map((c) => c.args['data'])).toEqual(['s']);
+    expect(problems.list).toEqual([]);
+  });
+
+  test('links open on Ctrl-click only, measured in cells, whole across a wrap; the terminal refits', async ({
+    page,
+    problems,
+  }) => {
+    const dialogs: string[] = [];
+    page.on('dialog', (dialog) => {
+      dialogs.push(dialog.message());
+      void dialog.dismiss();
+    });
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: { ...quietReplies, 'plugin:opener|open_url': { ok: null } },
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Open terminal for web' }).click();
+    await expect.poll(async () => (await hostCalls(page, 'resize_pty')).length).toBeGreaterThan(0);
+    const size = async () => (await hostCalls(page, 'resize_pty')).at(-1)!.args as { cols: number; rows: number };
+    const { cols, rows } = await size();
+    const long = `http://localhost:4200/${'a'.repeat(cols)}`;
+    await hostEmit(page, [
+      [
+        'pty-output',
+        {
+          project_id: WEB,
+          data: `\x1b]8;;https://example.org/osc\x07docs here\x1b]8;;\x07\r\n日本語 http://localhost:4200/x\r\n${long}\r\n`,
+        },
+      ],
+    ]);
+    await expect(screen(page)).toContainText('docs here');
+    const box = (await page.locator('app-terminal-list .dock-pane.active .xterm-screen').boundingBox())!;
+    const cell = (col: number, row: number) => ({
+      x: box.x + ((col - 0.5) * box.width) / cols,
+      y: box.y + ((row - 0.5) * box.height) / rows,
+    });
+    const opened = async () => (await hostCalls(page, 'plugin:opener|open_url')).map((c) => c.args['url']);
+    const ctrlClick = async (col: number, row: number) => {
+      const at = cell(col, row);
+      await page.mouse.move(at.x, at.y);
+      await page.keyboard.down('Control');
+      await page.mouse.click(at.x, at.y);
+      await page.keyboard.up('Control');
+    };
+
+    // The OSC 8 link: a plain click does nothing, Ctrl-click opens it through the host.
+    const osc = cell(3, 1);
+    await page.mouse.move(osc.x, osc.y);
+    await page.mouse.click(osc.x, osc.y);
+    await page.waitForTimeout(100);
+    expect(await opened()).toEqual([]);
+    await ctrlClick(3, 1);
+    await expect.poll(opened).toEqual(['https://example.org/osc']);
+    // Three wide characters take six cells: the link's last character is in column 30.
+    await ctrlClick(30, 2);
+    await expect.poll(opened).toEqual(['https://example.org/osc', 'http://localhost:4200/x']);
+    // A click on the wrapped part opens the whole address.
+    await ctrlClick(5, 4);
+    await expect.poll(opened).toEqual(['https://example.org/osc', 'http://localhost:4200/x', long]);
+    expect(dialogs).toEqual([]);
+    expect(await page.context().pages()).toHaveLength(1);
+
+    // A narrower window and the find bar both resize the terminal.
+    await page.setViewportSize({ width: 1000, height: 768 });
+    await expect.poll(async () => (await size()).cols).toBeLessThan(cols);
+    const before = (await size()).rows;
+    await page.locator('app-terminal-list .xterm').click();
+    await page.keyboard.press('Control+f');
+    await expect(page.getByPlaceholder('Find in terminal')).toBeVisible();
+    await expect.poll(async () => (await size()).rows).toBeLessThan(before);
     expect(problems.list).toEqual([]);
   });
 });

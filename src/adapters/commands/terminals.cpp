@@ -22,9 +22,13 @@ CommandResult null_or_error(const std::expected<void, std::string>& done) {
 
 CommandResult open_shell(CommandCall& call) {
   QUELTO_TRY(pty, call.state<PtyState>("ptyState"));
+  QUELTO_TRY(running, call.state<RunningSessions>("running"));
   QUELTO_TRY(id, call.text("projectId"));
   QUELTO_TRY(path, call.text("path"));
-  return null_or_error(pty_manager::ensure_session(call.app(), *pty, id, path));
+  const auto session =
+      pty_manager::open_session(call.app(), *pty, *running, id, path, pty_manager::SessionUse::Shell);
+  if (!session) return std::unexpected(session.error());
+  return Json(nullptr);
 }
 
 CommandResult write_to_pty(CommandCall& call) {

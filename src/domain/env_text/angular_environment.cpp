@@ -40,7 +40,136 @@ bool is_plain_key(std::string_view key) {
          std::all_of(key.begin(), key.end(), is_name_char);
 }
 
-std::string single_quoted(std::string_view value) { return quoted_with(value, '\''); }
+void append_code_point(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The value of `digits` hex digits at `pos` (0 digits: up to a '}'), and
+// the bytes read.
+std::optional<std::pair<std::uint32_t, std::size_t>> read_hex(std::string_view text, std::size_t pos,
+                                                              std::size_t digits) {
+  std::uint32_t value = 0;
+  std::size_t i = pos;
+  for (; i < text.size() && (digits == 0 || i < pos + digits); ++i) {
+    const char c = text[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0 || value > 0x10FFFF) break;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  if (i == pos || (digits != 0 && i != pos + digits) || value > 0x10FFFF) return std::nullopt;
+  return std::pair{value, i - pos};
+}
+
+// The inside of a JavaScript string literal as JavaScript reads it.
+std::string read_js_string(std::string_view inside) {
+  std::string out;
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    const char c = inside[i];
+    if (c != '\\' || i + 1 == inside.size()) {
+      out += c;
+      continue;
+    }
+    const char e = inside[++i];
+    switch (e) {
+      case 'n':
+        out += '\n';
+        continue;
+      case 'r':
+        out += '\r';
+        continue;
+      case 't':
+        out += '\t';
+        continue;
+      case 'b':
+        out += '\b';
+        continue;
+      case 'f':
+        out += '\f';
+        continue;
+      case 'v':
+        out += '\v';
+        continue;
+      case '\n':
+        continue;  // a line continuation
+      case '\r':
+        if (i + 1 < inside.size() && inside[i + 1] == '\n') ++i;
+        continue;
+      default:
+        break;
+    }
+    if (e == '0' && (i + 1 == inside.size() || inside[i + 1] < '0' || inside[i + 1] > '9')) {
+      out += '\0';
+      continue;
+    }
+    if (e == 'x' || e == 'u') {
+      const bool braced = e == 'u' && i + 1 < inside.size() && inside[i + 1] == '{';
+      const auto hex = read_hex(inside, i + 1 + (braced ? 1 : 0), braced ? 0 : e == 'x' ? 2 : 4);
+      const bool closed =
+          !braced || (hex && i + 2 + hex->second < inside.size() && inside[i + 2 + hex->second] == '}');
+      if (hex && closed) {
+        auto cp = hex->first;
+        i += hex->second + (braced ? 2 : 0);
+        // A surrogate pair written as two \u escapes.
+        if (cp >= 0xD800 && cp <= 0xDBFF && inside.substr(i + 1).starts_with("\\u")) {
+          if (const auto low = read_hex(inside, i + 3, 4);
+              low && low->first >= 0xDC00 && low->first <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low->first - 0xDC00);
+            i += 6;
+          }
+        }
+        append_code_point(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+        continue;
+      }
+    }
+    // Any other escaped character stands for itself.
+    out += e;
+  }
+  return out;
+}
+
+// A single-quoted literal that JavaScript reads as `value`. Controls other
+// than tab and the line and paragraph separators are escaped, so none of
+// them lands raw in the source.
+std::string single_quoted(std::string_view value) {
+  std::string out = "'";
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    const auto next = i + 1 < value.size() ? static_cast<unsigned char>(value[i + 1]) : 0;
+    if (c == '\\' || c == '\'') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      out += fmt::format("\\x{:02X}", c);
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += fmt::format("\\x{:02X}", next);
+      ++i;
+    } else if (value.substr(i).starts_with("\xE2\x80\xA8") || value.substr(i).starts_with("\xE2\x80\xA9")) {
+      out += value[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '\'';
+  return out;
+}
 
 bool is_boolean(std::string_view text) { return text == "true" || text == "false"; }
 
@@ -56,7 +185,7 @@ bool is_plain_number(std::string_view text) {
 std::optional<std::string> literal_of(std::string_view raw) {
   if (is_boolean(raw) || is_numeric_literal(raw)) return std::string(raw);
   if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
-    return unescape_quoted(raw.substr(1, raw.size() - 2));
+    return read_js_string(raw.substr(1, raw.size() - 2));
   }
   return std::nullopt;
 }
@@ -87,18 +216,48 @@ std::expected<std::size_t, std::string> value_end(std::string_view body, std::si
   return i;
 }
 
+// A property and where it stands in the object's body.
+struct PropertySpan {
+  EnvProperty property;
+  std::size_t key_start = 0;
+  std::size_t value_start = 0;
+  std::size_t value_end = 0;  // after the value, trimmed
+};
+
+std::expected<std::vector<PropertySpan>, std::string> scan_properties(std::string_view body);
+
 struct ParsedObject {
   std::pair<std::size_t, std::size_t> braces;
-  std::vector<EnvProperty> properties;
+  std::vector<PropertySpan> properties;
 };
 
 std::expected<ParsedObject, std::string> parse_object(std::string_view text) {
   const auto braces = find_environment_object(text);
   if (!braces) return std::unexpected(braces.error());
   const auto [open, close] = *braces;
-  auto properties = parse_object_properties(text.substr(open + 1, close - open - 1));
+  auto properties = scan_properties(text.substr(open + 1, close - open - 1));
   if (!properties) return std::unexpected(properties.error());
   return ParsedObject{*braces, std::move(*properties)};
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether text[from, to) holds only blanks and perhaps a "//" comment.
+bool is_blank_or_comment(std::string_view text, std::size_t from, std::size_t to) {
+  if (to > from && text[to - 1] == '\r') --to;
+  while (from < to && is_blank(text[from])) ++from;
+  return from == to || text.substr(from, to - from).starts_with("//");
+}
+
+// The start of the line that holds `pos`, not before `floor`.
+std::size_t line_start(std::string_view text, std::size_t pos, std::size_t floor) {
+  while (pos > floor && text[pos - 1] != '\n') --pos;
+  return pos;
+}
+
+std::string line_ending_of(std::string_view text) {
+  const auto lf = text.find('\n');
+  return lf != npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
 }  // namespace
@@ -159,8 +318,10 @@ std::expected<std::pair<std::size_t, std::size_t>, std::string> find_environment
   return std::unexpected("Unclosed environment object");
 }
 
-std::expected<std::vector<EnvProperty>, std::string> parse_object_properties(std::string_view body) {
-  std::vector<EnvProperty> properties;
+namespace {
+
+std::expected<std::vector<PropertySpan>, std::string> scan_properties(std::string_view body) {
+  std::vector<PropertySpan> properties;
   std::size_t j = 0;
   while (true) {
     const std::size_t d = skip_trivia(body, j);
@@ -171,7 +332,7 @@ std::expected<std::vector<EnvProperty>, std::string> parse_object_properties(std
     if (body[d] == '"' || body[d] == '\'') {
       const auto end = skip_string(body, d);
       if (end == npos) return std::unexpected("Unclosed property name");
-      key = unescape_quoted(body.substr(d + 1, end - d - 2));
+      key = read_js_string(body.substr(d + 1, end - d - 2));
       p = end;
     } else {
       while (p < body.size() && is_name_char(body[p])) ++p;
@@ -196,18 +357,31 @@ std::expected<std::vector<EnvProperty>, std::string> parse_object_properties(std
       end = *found;
     }
     const auto raw = text::trim_white_space(body.substr(p, end - p));
-    properties.push_back({std::move(key), std::string(raw), literal_of(raw)});
+    const auto raw_start = static_cast<std::size_t>(raw.data() - body.data());
+    properties.push_back(
+        {{std::move(key), std::string(raw), literal_of(raw)}, d, raw_start, raw_start + raw.size()});
 
     j = skip_trivia(body, end);
     if (j < body.size() && body[j] == ',') ++j;
   }
 }
 
+}  // namespace
+
+std::expected<std::vector<EnvProperty>, std::string> parse_object_properties(std::string_view body) {
+  auto spans = scan_properties(body);
+  if (!spans) return std::unexpected(spans.error());
+  std::vector<EnvProperty> properties;
+  for (auto& span : *spans) properties.push_back(std::move(span.property));
+  return properties;
+}
+
 std::expected<std::vector<EnvVariable>, std::string> angular_variables(std::string_view text) {
   auto parsed = parse_object(text);
   if (!parsed) return std::unexpected(parsed.error());
   std::vector<EnvVariable> out;
-  for (auto& property : parsed->properties) {
+  for (auto& span : parsed->properties) {
+    auto& property = span.property;
     if (property.literal) out.push_back({std::move(property.key), std::move(*property.literal)});
   }
   return out;
@@ -228,50 +402,100 @@ std::string angular_value_literal(std::optional<std::string_view> old_raw, std::
   return bare ? std::string(value) : single_quoted(value);
 }
 
-std::string rewrite_environment_object(std::string_view text, std::pair<std::size_t, std::size_t> braces,
-                                       const std::vector<EnvProperty>& properties) {
-  std::string out(text.substr(0, braces.first + 1));
-  out += '\n';
-  for (const auto& property : properties) {
-    // A key that is no identifier only reads back in quotes.
-    out += "  ";
-    out += is_plain_key(property.key) ? property.key : single_quoted(property.key);
-    out += ": ";
-    out += text::trim_white_space(property.raw);
-    out += ",\n";
-  }
-  out += text.substr(braces.second);
-  if (out.back() != '\n') out += '\n';
-  return out;
-}
-
 std::expected<std::string, EnvError> set_angular_variable(std::string_view text, std::string_view key,
                                                           std::string_view value) {
-  const std::string source =
-      text::trim_white_space(text).empty() ? std::string(kEmptyEnvironment) : std::string(text);
-  auto parsed = parse_object(source);
+  std::string out = text::trim_white_space(text).empty() ? std::string(kEmptyEnvironment) : std::string(text);
+  auto parsed = parse_object(out);
   if (!parsed) return std::unexpected(EnvError::parse(parsed.error()));
-  auto& properties = parsed->properties;
-  const auto found =
-      std::find_if(properties.begin(), properties.end(), [&](const EnvProperty& p) { return p.key == key; });
-  if (found == properties.end()) {
-    properties.push_back({std::string(key), angular_value_literal(std::nullopt, value), std::string(value)});
-  } else if (!found->literal) {
-    return std::unexpected(EnvError::parse(fmt::format("{} is not a simple value", key)));
-  } else {
-    found->raw = angular_value_literal(found->raw, value);
-    found->literal = std::string(value);
+  const auto [open, close] = parsed->braces;
+  const std::size_t base = open + 1;
+  const auto& properties = parsed->properties;
+  const auto found = std::find_if(properties.begin(), properties.end(),
+                                  [&](const PropertySpan& p) { return p.property.key == key; });
+
+  // Only the value's text changes; the rest of the object stays as written.
+  if (found != properties.end()) {
+    if (!found->property.literal) {
+      return std::unexpected(EnvError::parse(fmt::format("{} is not a simple value", key)));
+    }
+    out.replace(base + found->value_start, found->value_end - found->value_start,
+                angular_value_literal(found->property.raw, value));
+    return out;
   }
-  return rewrite_environment_object(source, parsed->braces, properties);
+
+  const auto eol = line_ending_of(out);
+  const std::string entry = (is_plain_key(key) ? std::string(key) : single_quoted(key)) + ": " +
+                            angular_value_literal(std::nullopt, value);
+  if (properties.empty()) {
+    const auto close_line = line_start(out, close, base);
+    if (close_line > base && is_blank_or_comment(out, close_line, close)) {
+      out.insert(close_line, "  " + entry + "," + eol);
+    } else {
+      out.insert(base, eol + "  " + entry + "," + eol);
+    }
+    return out;
+  }
+
+  // After the last property, on a line of its own when it stands on one.
+  const auto& last = properties.back();
+  const std::size_t value_end = base + last.value_end;
+  std::size_t after = value_end;
+  while (after < close && is_blank(out[after])) ++after;
+  const bool comma = after < close && out[after] == ',';
+  after = comma ? after + 1 : value_end;
+  const auto line_end = out.find('\n', after);
+  if (line_end != npos && line_end < close && is_blank_or_comment(out, after, line_end)) {
+    const auto key_line = line_start(out, base + last.key_start, base);
+    const auto indent_end = base + last.key_start;
+    const auto lead = std::string_view(out).substr(key_line, indent_end - key_line);
+    const std::string indent =
+        key_line > base && std::all_of(lead.begin(), lead.end(), is_blank) ? std::string(lead) : "  ";
+    const auto at = line_end > after && out[line_end - 1] == '\r' ? line_end - 1 : line_end;
+    out.insert(at, eol + indent + entry + ",");
+    if (!comma) out.insert(value_end, ",");
+  } else if (comma) {
+    out.insert(after, " " + entry + ",");
+  } else {
+    out.insert(value_end, ", " + entry);
+  }
+  return out;
 }
 
 std::expected<std::string, EnvError> remove_angular_variable(std::string_view text, std::string_view key) {
   auto parsed = parse_object(text);
   if (!parsed) return std::unexpected(EnvError::parse(parsed.error()));
-  auto& properties = parsed->properties;
-  const auto removed = std::erase_if(properties, [&](const EnvProperty& p) { return p.key == key; });
-  if (removed == 0) return std::unexpected(EnvError::variable_not_found());
-  return rewrite_environment_object(text, parsed->braces, properties);
+  const auto open = parsed->braces.first;
+  auto close = parsed->braces.second;
+  const std::size_t base = open + 1;
+  std::string out(text);
+  bool removed = false;
+  // From the last, so that earlier positions stay valid.
+  const auto& properties = parsed->properties;
+  for (auto it = properties.rbegin(); it != properties.rend(); ++it) {
+    if (it->property.key != key) continue;
+    removed = true;
+    const std::size_t start = base + it->key_start;
+    std::size_t end = base + it->value_end;
+    std::size_t after = end;
+    while (after < close && is_blank(out[after])) ++after;
+    if (after < close && out[after] == ',') end = after + 1;
+    // A property on lines of its own goes with those lines and a comment
+    // after it; one among others on a line goes with the blanks after it.
+    const auto first = line_start(out, start, base);
+    const auto line_end = out.find('\n', end);
+    const auto lead = std::string_view(out).substr(first, start - first);
+    if (first > base && std::all_of(lead.begin(), lead.end(), is_blank) && line_end != npos &&
+        line_end < close && is_blank_or_comment(out, end, line_end)) {
+      out.erase(first, line_end + 1 - first);
+      close -= line_end + 1 - first;
+    } else {
+      while (end < close && is_blank(out[end])) ++end;
+      out.erase(start, end - start);
+      close -= end - start;
+    }
+  }
+  if (!removed) return std::unexpected(EnvError::variable_not_found());
+  return out;
 }
 
 }  // namespace quelto_app_lib::domain::env_text

@@ -36,10 +36,8 @@ std::expected<std::vector<EnvVariable>, std::string> angular_variables(std::stri
 // How a value is written for a property whose old value text is `old_raw`.
 std::string angular_value_literal(std::optional<std::string_view> old_raw, std::string_view value);
 
-// The text with the object's body replaced by one line per property.
-std::string rewrite_environment_object(std::string_view text, std::pair<std::size_t, std::size_t> braces,
-                                       const std::vector<EnvProperty>& properties);
-
+// Setting, adding and deleting change the property's own text only, so
+// comments, blank lines and the layout of the object stay.
 std::expected<std::string, EnvError> set_angular_variable(std::string_view text, std::string_view key,
                                                           std::string_view value);
 std::expected<std::string, EnvError> remove_angular_variable(std::string_view text, std::string_view key);

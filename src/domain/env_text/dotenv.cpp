@@ -1,6 +1,7 @@
 #include "domain/env_text/dotenv.hpp"
 
 #include "domain/env_text/syntax.hpp"
+#include "domain/env_text/text_lines.hpp"
 #include "domain/text/lines.hpp"
 #include "domain/text/utf8.hpp"
 
@@ -30,7 +31,7 @@ std::optional<std::string> dotenv_key(std::string_view line) {
 
 std::vector<EnvVariable> dotenv_variables(std::string_view text) {
   std::vector<EnvVariable> out;
-  for (auto line : text::split_lines(text)) {
+  for (auto line : text::split_lines(strip_bom(text))) {
     auto key = dotenv_key(line);
     if (!key) continue;
     const auto rest = without_export(text::trim_white_space(line));
@@ -44,11 +45,13 @@ std::optional<std::string> replace_dotenv_line(std::string_view line, std::strin
                                                std::string_view written) {
   const auto found = dotenv_key(line);
   if (!found || *found != key) return std::nullopt;
-  const bool exported = text::trim_white_space(line).starts_with(kExport);
-  std::string out = exported ? std::string(kExport) : std::string();
-  out.append(key);
-  out += '=';
+  // Only the value changes: the indent, "export", the blanks around '=' and a
+  // comment after the value stay as written.
+  const auto eq = line.find('=');
+  const auto span = dotenv_value_span(line.substr(eq + 1));
+  std::string out(line.substr(0, eq + 1 + span.first));
   out.append(written);
+  out.append(line.substr(eq + 1 + span.last));
   return out;
 }
 

@@ -54,14 +54,14 @@ std::expected<std::string, EnvError> edit_env_text(EnvFormat format, std::string
   const bool set = operation == EnvOperation::Set;
   switch (format) {
     case EnvFormat::Dotenv:
+      if (set && has_control_character(value)) return std::unexpected(EnvError::control_character());
       if (set) return set_dotenv_variable(text, key, value);
       return remove_dotenv_lines(text, key);
     case EnvFormat::Properties:
       if (set) return set_properties_variable(text, key, value);
       return remove_properties_lines(text, key);
     case EnvFormat::Yaml:
-      if (set) return set_yaml_variable(text, key, value);
-      return remove_yaml_variable(text, key);
+      return set ? set_yaml_variable(text, key, value) : remove_yaml_variable(text, key);
     case EnvFormat::Json:
       return set ? set_json_variable(text, key, value) : remove_json_variable(text, key);
     case EnvFormat::Angular:

@@ -1,5 +1,7 @@
 #include "domain/env_text/env_file.hpp"
 
+#include <fmt/format.h>
+
 namespace quelto_app_lib::domain::env_text {
 
 std::string_view format_name(EnvFormat format) {
@@ -42,6 +44,10 @@ std::string env_error_text(const EnvError& error) {
       return "Value cannot contain line breaks";
     case EnvError::Kind::VariableNotFound:
       return "Variable not found";
+    case EnvError::Kind::ControlCharacter:
+      return "Value cannot contain control characters";
+    case EnvError::Kind::TooLarge:
+      return fmt::format("File is larger than {} MiB", kEnvFileLimit >> 20);
     case EnvError::Kind::Parse:
     case EnvError::Kind::Io:
       return error.detail;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,9 @@
 #include "base/json.hpp"
 
 namespace quelto_app_lib::domain::env_text {
+
+// Environment files are small; a bigger one is refused rather than read whole.
+inline constexpr std::size_t kEnvFileLimit = std::size_t{4} << 20;
 
 enum class EnvFormat { Dotenv, Json, Angular, Properties, Yaml };
 
@@ -36,7 +40,20 @@ struct EnvFile {
 };
 
 struct EnvError {
-  enum class Kind { OutsideProject, NotEnvFile, InvalidName, LineBreak, VariableNotFound, Parse, Io };
+  enum class Kind {
+    OutsideProject,
+    NotEnvFile,
+    InvalidName,
+    LineBreak,
+    VariableNotFound,
+    Parse,
+    Io,
+    // A dotenv value with a control character: no reader of these files
+    // takes an escape for one, and raw ones split lines for some of them.
+    ControlCharacter,
+    // Bigger than kEnvFileLimit: neither listed nor edited.
+    TooLarge,
+  };
   Kind kind;
   // The carried text of Parse and Io.
   std::string detail;
@@ -48,6 +65,8 @@ struct EnvError {
   static EnvError variable_not_found() { return {Kind::VariableNotFound, {}}; }
   static EnvError parse(std::string text) { return {Kind::Parse, std::move(text)}; }
   static EnvError io(std::string text) { return {Kind::Io, std::move(text)}; }
+  static EnvError control_character() { return {Kind::ControlCharacter, {}}; }
+  static EnvError too_large() { return {Kind::TooLarge, {}}; }
 };
 
 // The reply text of a failed environment-file command.

@@ -1,6 +1,7 @@
 #include "domain/env_text/env_json.hpp"
 
 #include "domain/env_text/syntax.hpp"
+#include "domain/env_text/text_lines.hpp"
 #include "domain/json_reader.hpp"
 #include "domain/text/utf8.hpp"
 
@@ -24,6 +25,46 @@ Json member_value(const Json* existing, std::string_view value) {
     }
   }
   return std::string(value);
+}
+
+// How the file was laid out, so that writing it anew changes no more than
+// the edited member: its mark, line ending, indent and final line break.
+struct JsonLayout {
+  std::string bom;
+  std::string eol = "\n";
+  int indent = 2;
+  char indent_char = ' ';
+  bool final_eol = true;
+};
+
+JsonLayout layout_of(std::string_view text) {
+  JsonLayout layout;
+  if (text.starts_with(kUtf8Bom)) layout.bom = std::string(kUtf8Bom);
+  const auto lf = text.find('\n');
+  if (lf == std::string_view::npos) return layout;
+  if (lf > 0 && text[lf - 1] == '\r') layout.eol = "\r\n";
+  const auto line = text.substr(lf + 1);
+  const auto width = line.find_first_not_of(line.starts_with('\t') ? "\t" : " ");
+  if (width != std::string_view::npos && width > 0 && line[width] != '\r' && line[width] != '\n') {
+    layout.indent = static_cast<int>(width);
+    layout.indent_char = line[0];
+  }
+  layout.final_eol = text::trim_white_space(text).empty() || text.ends_with('\n');
+  return layout;
+}
+
+std::string write_json_text(const Json& object, const JsonLayout& layout) {
+  std::string out = layout.bom;
+  // The writer breaks lines only between tokens; strings hold escaped breaks.
+  for (char c : object.dump(layout.indent, layout.indent_char, false, Json::error_handler_t::replace)) {
+    if (c == '\n') {
+      out += layout.eol;
+    } else {
+      out += c;
+    }
+  }
+  if (layout.final_eol) out += layout.eol;
+  return out;
 }
 
 }  // namespace
@@ -60,7 +101,7 @@ std::expected<std::string, EnvError> set_json_variable(std::string_view text, st
   const std::string name(key);
   const auto found = object.find(name);
   object[name] = member_value(found == object.end() ? nullptr : &*found, value);
-  return write_json_text(object);
+  return write_json_text(object, layout_of(text));
 }
 
 std::expected<std::string, EnvError> remove_json_variable(std::string_view text, std::string_view key) {
@@ -70,13 +111,12 @@ std::expected<std::string, EnvError> remove_json_variable(std::string_view text,
   const auto found =
       std::find_if(members.begin(), members.end(), [&](const auto& member) { return member.first == key; });
   if (found == members.end()) return std::unexpected(EnvError::variable_not_found());
-  // The last member takes the removed one's place.
+  // The others keep their order, so that only the removed member's lines change.
   Json object = Json::object();
-  for (auto it = members.begin(); it + 1 != members.end(); ++it) {
-    const auto& member = it == found ? members.back() : *it;
-    object[member.first] = member.second;
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    if (it != found) object[it->first] = it->second;
   }
-  return write_json_text(object);
+  return write_json_text(object, layout_of(text));
 }
 
 }  // namespace quelto_app_lib::domain::env_text

@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include "domain/env_text/syntax.hpp"
+#include "domain/env_text/text_lines.hpp"
 #include "domain/text/lines.hpp"
 #include "domain/text/utf8.hpp"
 
@@ -144,7 +145,7 @@ std::string decode_properties_value(std::string_view text) {
 
 std::vector<EnvVariable> properties_variables(std::string_view text) {
   std::vector<EnvVariable> out;
-  for (auto line : text::split_lines(text)) {
+  for (auto line : text::split_lines(strip_bom(text))) {
     auto key = properties_key(line);
     if (!key) continue;
     // The untrimmed line: a blank at its end may be escaped.
@@ -177,7 +178,7 @@ std::string quote_properties_value(std::string_view value, char separator) {
       out += "\\=";
     } else if (cp == ' ') {
       out += at_edge ? "\\ " : " ";
-    } else if (cp >= 0x80 || (at_edge && cp < 0x20)) {
+    } else if (cp >= 0x80 || cp < 0x20 || cp == 0x7F) {
       // Spring has read these files as ISO-8859-1; \u escapes mean the same
       // character under either encoding.
       out += escape_unit(cp);
@@ -192,8 +193,25 @@ std::optional<std::string> replace_properties_line(std::string_view line, std::s
                                                    std::string_view value) {
   const auto found = properties_key(line);
   if (!found || *found != key) return std::nullopt;
-  const char sep = separator_of(text::trim_white_space(line));
-  return std::string(key) + (sep == '=' ? "=" : ": ") + quote_properties_value(value, sep);
+  const char sep = separator_of(line);
+  const auto at = sep == '=' ? find_unescaped(line, '=') : line.find(':');
+  const auto key_end = line.find(key);
+  const bool plain =
+      text::trim_white_space(line.substr(key_end + key.size(), at - key_end - key.size())).empty();
+  if (!plain) {
+    // "k: x=y" reads as k = y here but as k = "x=y" in Java; the line is
+    // written anew so that both read the new value.
+    return std::string(line.substr(0, key_end)) + std::string(key) + "=" + quote_properties_value(value, '=');
+  }
+  // Only the value changes: the separator, the blanks around it and
+  // trailing blanks stay as written.
+  const auto rest = line.substr(at + 1);
+  const auto trimmed = trim_value(rest);
+  const auto first = static_cast<std::size_t>(trimmed.data() - rest.data());
+  std::string out(line.substr(0, at + 1 + first));
+  out += quote_properties_value(value, sep);
+  out += rest.substr(first + trimmed.size());
+  return out;
 }
 
 std::string set_properties_variable(std::string_view text, std::string_view key, std::string_view value) {

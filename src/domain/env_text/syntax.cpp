@@ -1,5 +1,6 @@
 #include "domain/env_text/syntax.hpp"
 
+#include "domain/env_text/text_lines.hpp"
 #include "domain/text/lines.hpp"
 #include "domain/text/utf8.hpp"
 
@@ -8,6 +9,23 @@ namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The closing quote of a text that starts with a quote, when only blanks or
+// a comment follow it; a backslash escapes the character after it.
+std::optional<std::size_t> closing_quote(std::string_view text) {
+  if (text.empty() || (text.front() != '"' && text.front() != '\'')) return std::nullopt;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == text.front()) {
+      const auto after = text.substr(i + 1);
+      const auto rest = text::trim_white_space(after);
+      if (rest.empty() || (rest.front() == '#' && rest.size() < after.size())) return i;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -65,6 +83,7 @@ std::string unescape_quoted(std::string_view text) {
 }
 
 std::string decode_value(std::string_view text) {
+  if (const auto close = closing_quote(text)) return unescape_quoted(text.substr(1, *close - 1));
   if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
     return unescape_quoted(text.substr(1, text.size() - 2));
   }
@@ -91,50 +110,58 @@ std::string quote_dotenv_value(std::string_view value) {
   return plain ? std::string(value) : double_quoted(value);
 }
 
-std::string join_lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& line : lines) {
-    out += line;
-    out += '\n';
+ValueSpan dotenv_value_span(std::string_view rest) {
+  const auto trimmed = text::trim_white_space(rest);
+  const auto first = static_cast<std::size_t>(trimmed.data() - rest.data());
+  if (const auto close = closing_quote(trimmed)) return {first, first + *close + 1};
+  auto value = trimmed;
+  if (const auto comment = value.find(" #"); comment != std::string_view::npos) {
+    value = text::trim_white_space(value.substr(0, comment));
   }
-  return out;
+  return {first, first + value.size()};
 }
 
-std::vector<std::string> owned_lines(std::string_view text) {
-  std::vector<std::string> out;
-  for (auto line : text::split_lines(text)) out.emplace_back(line);
-  return out;
+bool has_control_character(std::string_view value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    const auto rest = value.substr(i);
+    if (rest.starts_with("\xC2\x85") || rest.starts_with("\xE2\x80\xA8") ||
+        rest.starts_with("\xE2\x80\xA9")) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string replace_or_append_line(std::string_view text,
                                    const std::function<std::optional<std::string>(std::string_view)>& replace,
-                                   std::string appended) {
-  auto lines = owned_lines(text);
+                                   const std::string& appended) {
+  TextLines lines(text);
   bool matched = false;
-  for (auto& line : lines) {
-    if (auto replaced = replace(line)) {
-      line = std::move(*replaced);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (auto replaced = replace(lines[i])) {
+      lines.replace(i, std::move(*replaced));
       matched = true;
     }
   }
-  if (!matched) lines.push_back(std::move(appended));
-  return join_lines(lines);
+  if (!matched) lines.insert(lines.size(), {appended});
+  return lines.join();
 }
 
 std::expected<std::string, EnvError> remove_key_lines(std::string_view text, std::string_view key,
                                                       LineKey key_of) {
-  std::vector<std::string> kept;
+  TextLines lines(text);
   bool removed = false;
-  for (auto line : text::split_lines(text)) {
-    const auto found = key_of(line);
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    const auto found = key_of(lines[i]);
     if (found && *found == key) {
+      lines.erase(i, i + 1);
       removed = true;
-    } else {
-      kept.emplace_back(line);
     }
   }
   if (!removed) return std::unexpected(EnvError::variable_not_found());
-  return join_lines(kept);
+  return lines.join();
 }
 
 }  // namespace quelto_app_lib::domain::env_text

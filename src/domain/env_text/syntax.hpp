@@ -28,8 +28,9 @@ bool is_numeric_literal(std::string_view text);
 // One pass keeps "\\n" a backslash and an n, so every written value reads back.
 std::string unescape_quoted(std::string_view text);
 
-// The value of a trimmed dotenv, YAML or quoted text: the inside of a pair of
-// matching quotes, unescaped; otherwise the text before " #", trimmed.
+// The value of a trimmed dotenv text: the inside of a pair of quotes,
+// unescaped, when only blanks or a " #" comment follow the closing quote;
+// otherwise the text before " #", trimmed.
 std::string decode_value(std::string_view text);
 
 // The quote, the value with backslashes doubled and the quote escaped by a
@@ -43,20 +44,27 @@ std::string double_quoted(std::string_view value);
 // something else (empty, blanks at either end, a space, quotes, '#' or '=').
 std::string quote_dotenv_value(std::string_view value);
 
-// The lines joined with a line feed after each; no lines give "".
-std::string join_lines(const std::vector<std::string>& lines);
+// Where the value stands in `rest`, the text after a dotenv line's '=':
+// [first, last) covers the value as written, quotes included, so that what
+// follows it (blanks and a comment) can be kept when the value is replaced.
+struct ValueSpan {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+ValueSpan dotenv_value_span(std::string_view rest);
 
-// The lines of a text as owned strings (the line rule of text::split_lines).
-std::vector<std::string> owned_lines(std::string_view text);
+// Whether the value holds a character that no reader of a line-based file
+// takes the same way: C0 controls but tab, DEL, U+0085, U+2028 and U+2029.
+bool has_control_character(std::string_view value);
 
 // The key a line defines, in a line-based format.
 using LineKey = std::optional<std::string> (*)(std::string_view line);
 
 // Every line that `replace` gives a new text for is replaced; when none is,
-// `appended` becomes the last line. The lines are joined again.
+// `appended` becomes the last line. Other bytes of the text stay.
 std::string replace_or_append_line(std::string_view text,
                                    const std::function<std::optional<std::string>(std::string_view)>& replace,
-                                   std::string appended);
+                                   const std::string& appended);
 
 // The text without the lines whose key is `key`; VariableNotFound when none.
 std::expected<std::string, EnvError> remove_key_lines(std::string_view text, std::string_view key,

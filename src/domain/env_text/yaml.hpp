@@ -26,11 +26,14 @@ std::vector<YamlEntry> yaml_entries(std::string_view text);
 // the bare text as another type or as syntax.
 std::string quote_yaml_value(std::string_view value);
 
-// Replaces the first leaf of `key`; otherwise adds it under the deepest
-// parent block that exists, or appends the whole path at the end.
-std::string set_yaml_variable(std::string_view text, std::string_view key, std::string_view value);
+// Replaces the first leaf of `key`, over all the lines of its value;
+// otherwise adds it under the deepest parent block that exists, or appends
+// the whole path at the end. A key whose parent holds a value or a list, or
+// that holds nested keys itself, is refused with a Parse error.
+std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, std::string_view key,
+                                                       std::string_view value);
 
-// Drops the line of the first leaf of `key`.
+// Drops the lines of the first leaf of `key`.
 std::expected<std::string, EnvError> remove_yaml_variable(std::string_view text, std::string_view key);
 
 }  // namespace quelto_app_lib::domain::env_text

@@ -48,6 +48,8 @@ bool has_invalid_component(std::string_view name) {
 
 bool is_valid_branch_name(std::string_view name) {
   if (name.empty() || name.size() > 255) return false;
+  // git itself refuses a branch called HEAD: every revision would be ambiguous.
+  if (name == "HEAD") return false;
   if (name.front() == '/' || name.front() == '-') return false;
   if (name.back() == '.' || name.back() == '/') return false;
   for (const std::string_view bad : {"..", "@{", "//"}) {

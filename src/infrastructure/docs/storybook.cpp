@@ -148,7 +148,6 @@ std::expected<std::string, std::string> start_storybook(const std::string& proje
       options.argv = {"bash", "-lc", storybook_command_line(command)};
       options.working_dir = folder;
       options.environment = {{"BROWSER", "none"}};
-      options.stdin_mode = process::Input::Inherit;
       auto started = process::start(options);
       if (!started) return std::unexpected(started.error());
       auto slot = std::make_shared<UrlSlot>();

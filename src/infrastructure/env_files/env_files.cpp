@@ -1,14 +1,13 @@
 #include "infrastructure/env_files/env_files.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "domain/env_text/classify.hpp"
 #include "domain/env_text/env_edit.hpp"
 #include "domain/json_reader.hpp"
 #include "domain/text/byte_order.hpp"
 #include "domain/text/utf8.hpp"
+#include "infrastructure/catalogue/bounded_read.hpp"
 #include "infrastructure/env_files/env_paths.hpp"
 
 namespace quelto_app_lib::infrastructure::env_files {
@@ -37,21 +36,18 @@ void scan_env_dir(const fs::path& root, std::string_view folder, ProjectType kin
   }
 }
 
-std::optional<std::string> read_small_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(content).str();
-}
+// angular.json is bigger than an environment file but still small.
+constexpr std::size_t kAngularJsonLimit = std::size_t{16} << 20;
 
 // The "with" paths of angular.json's file replacements that are environment
 // files of the project. An unreadable or malformed angular.json adds nothing.
 void collect_file_replacements(const fs::path& root, std::vector<std::string>& out) {
-  const auto text = read_small_file(root / "angular.json");
-  if (!text || !domain::text::is_valid_utf8(*text)) return;
-  const auto document = domain::json_reader::parse(*text);
+  // Read without waiting on a FIFO and never past the bound: this runs on
+  // the thread that serves the window.
+  const auto file =
+      catalogue::read_regular_file(root / "angular.json", kAngularJsonLimit, catalogue::BeyondLimit::Skip);
+  if (!file || file->over_limit || !domain::text::is_valid_utf8(file->bytes)) return;
+  const auto document = domain::json_reader::parse(file->bytes);
   if (!document) return;
   // Depth-first in document order; the reader's nesting limit bounds the walk.
   std::vector<const Json*> pending{&*document};
@@ -106,6 +102,14 @@ std::expected<EnvFile, EnvError> load_env_file(const fs::path& project, ProjectT
   const auto format = env_text::classify_env_file(kind, rel);
   if (!format) return std::unexpected(EnvError::not_env_file());
   auto text = read_env_file(project, rel);
+  if (!text && text.error().kind == EnvError::Kind::TooLarge) {
+    // Shown on the file, so the other files still list.
+    return EnvFile{std::string(rel),
+                   *format,
+                   env_text::env_file_label(rel, *format),
+                   {},
+                   env_text::env_error_text(text.error())};
+  }
   if (!text) return std::unexpected(text.error());
   if (!*text) return EnvFile{std::string(rel), *format, env_text::env_file_label(rel, *format), {}, {}};
   return env_text::parse_env_file(rel, *format, **text);

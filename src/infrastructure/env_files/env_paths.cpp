@@ -1,12 +1,10 @@
 #include "infrastructure/env_files/env_paths.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "domain/text/utf8.hpp"
+#include "infrastructure/catalogue/bounded_read.hpp"
 #include "infrastructure/files/real_path.hpp"
 #include "infrastructure/files/replace_file.hpp"
 
@@ -26,26 +24,6 @@ bool has_bad_part(std::string_view rel) {
     if (end == std::string_view::npos) return false;
     start = end + 1;
   }
-}
-
-std::expected<std::string, std::error_code> read_whole(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-  std::string content;
-  char buffer[65536];
-  while (true) {
-    const auto got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code error(errno, std::generic_category());
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return content;
 }
 
 }  // namespace
@@ -73,9 +51,20 @@ std::expected<std::optional<std::string>, EnvError> read_env_bytes(const fs::pat
   if (!path) return std::unexpected(path.error());
   std::error_code ec;
   if (!fs::is_regular_file(fs::status(*path, ec))) return std::nullopt;
-  auto content = read_whole(*path);
-  if (!content) return std::unexpected(io_error(content.error()));
-  return std::move(*content);
+  // Opened without waiting and read only as a regular file and within the
+  // bound, so a file swapped for a FIFO or a device cannot block the caller.
+  auto content =
+      catalogue::read_regular_file(*path, domain::env_text::kEnvFileLimit, catalogue::BeyondLimit::Skip);
+  if (!content) {
+    const auto& error = content.error();
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::invalid_argument ||
+        error == std::errc::is_a_directory) {
+      return std::nullopt;
+    }
+    return std::unexpected(io_error(error));
+  }
+  if (content->over_limit) return std::unexpected(EnvError::too_large());
+  return std::move(content->bytes);
 }
 
 std::expected<std::optional<std::string>, EnvError> read_env_file(const fs::path& project,

@@ -21,7 +21,8 @@ using domain::env_text::EnvError;
 std::expected<std::filesystem::path, EnvError> resolve_env_path(const std::filesystem::path& project,
                                                                 std::string_view rel);
 
-// The file's bytes as stored; none when it is not a regular file.
+// The file's bytes as stored; none when it is not a regular file; TooLarge
+// beyond kEnvFileLimit.
 std::expected<std::optional<std::string>, EnvError> read_env_bytes(const std::filesystem::path& project,
                                                                    std::string_view rel);
 

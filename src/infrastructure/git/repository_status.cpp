@@ -60,9 +60,8 @@ std::optional<std::string> folder_prefix(const Repository& repository,
     prefix += it->native();
   }
   if (prefix.empty()) return std::nullopt;
-  prefix = domain::text::decode_utf8_lossy(prefix);
-  std::ranges::replace(prefix, '\\', '/');
-  return prefix;
+  // A backslash is an ordinary character of a file name here, in git's paths too.
+  return domain::text::decode_utf8_lossy(prefix);
 }
 
 bool is_dirty(const Repository& repository, const std::optional<std::string>& prefix) {

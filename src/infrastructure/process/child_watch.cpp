@@ -1,15 +1,15 @@
 #include "infrastructure/process/child_watch.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
-
-#include "base/fatal.hpp"
 
 namespace quelto_app_lib::infrastructure::process {
 namespace {
@@ -32,19 +32,19 @@ bool wait_for(pid_t pid, int& wait_status) {
 
 }  // namespace
 
-ChildWatch::ChildWatch(pid_t pid, Method method) : m_pid(pid) {
+std::expected<ChildWatch, std::string> ChildWatch::open(pid_t pid, Method method) {
   if (method == Method::PidFd) {
     // A process descriptor is close-on-exec from the start.
-    m_fd = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (m_fd.valid()) return;
+    Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (pidfd.valid()) return ChildWatch(pid, std::move(pidfd), false);
   }
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) fatal("cannot create a pipe to watch a child process");
-  m_fd = Fd(fds[0]);
-  m_waiter_thread = true;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  Fd done_read(fds[0]);
+  Fd done_write(fds[1]);
   // The waiter hands the raw wait status over through the pipe itself.
   try {
-    std::thread([pid, done = fds[1]] {
+    std::thread([pid, done = done_write.get()] {
       int wait_status = 0;
       if (wait_for(pid, wait_status)) {
         while (::write(done, &wait_status, sizeof wait_status) < 0 && errno == EINTR) {
@@ -52,9 +52,12 @@ ChildWatch::ChildWatch(pid_t pid, Method method) : m_pid(pid) {
       }
       ::close(done);
     }).detach();
-  } catch (const std::system_error&) {
-    fatal("cannot start a thread to watch a child process");
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string(e.what()));
   }
+  // The thread owns the writing end now.
+  (void)done_write.release();
+  return ChildWatch(pid, std::move(done_read), true);
 }
 
 ExitStatus ChildWatch::reap() {
@@ -70,6 +73,12 @@ ExitStatus ChildWatch::reap() {
   } while (n < 0 && errno == EINTR);
   if (n != static_cast<ssize_t>(sizeof wait_status)) return {};
   return from_wait_status(wait_status);
+}
+
+void kill_and_reap(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  int wait_status = 0;
+  wait_for(pid, wait_status);
 }
 
 int shell_exit_code(const ExitStatus& status) {

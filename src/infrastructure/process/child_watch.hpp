@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
-#include "infrastructure/process/spawn.hpp"
+#include <expected>
+#include <string>
+
 #include "infrastructure/process/fd.hpp"
+#include "infrastructure/process/spawn.hpp"
 
 namespace quelto_app_lib::infrastructure::process {
 
@@ -14,8 +17,10 @@ class ChildWatch {
   enum class Method { PidFd, WaiterThread };
 
   // Watches a child of this process that nothing else waits for. Uses a
-  // process descriptor, or a waiter thread where the kernel has none.
-  explicit ChildWatch(pid_t pid, Method method = Method::PidFd);
+  // process descriptor, or a waiter thread where the kernel has none. Fails
+  // with the system's reason (out of descriptors, say); the child is then
+  // not watched and still the caller's to reap.
+  static std::expected<ChildWatch, std::string> open(pid_t pid, Method method = Method::PidFd);
   ChildWatch(ChildWatch&&) noexcept = default;
   ChildWatch& operator=(ChildWatch&&) noexcept = default;
 
@@ -26,6 +31,9 @@ class ChildWatch {
   ExitStatus reap();
 
  private:
+  ChildWatch(pid_t pid, Fd fd, bool waiter_thread)
+      : m_pid(pid), m_fd(std::move(fd)), m_waiter_thread(waiter_thread) {}
+
   pid_t m_pid;
   Fd m_fd;  // the process descriptor, or the waiter thread's pipe
   bool m_waiter_thread = false;
@@ -34,5 +42,8 @@ class ChildWatch {
 // An exit status as a shell reports it: the exit code, or 128 plus the signal
 // number; -1 when nothing is known.
 int shell_exit_code(const ExitStatus& status);
+
+// Ends a child that cannot be watched, and reaps it.
+void kill_and_reap(pid_t pid);
 
 }  // namespace quelto_app_lib::infrastructure::process

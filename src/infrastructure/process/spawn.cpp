@@ -149,7 +149,7 @@ std::expected<pid_t, std::string> spawn_child(const SpawnOptions& options, const
   posix_spawn_file_actions_init(&actions);
   if (options.input) {
     posix_spawn_file_actions_adddup2(&actions, pipes.in.first.get(), STDIN_FILENO);
-  } else if (options.stdin_mode == Input::Null) {
+  } else {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
   if (options.stdout_mode == Output::Capture) {

@@ -17,8 +17,6 @@
 namespace quelto_app_lib::infrastructure::process {
 
 enum class Output { Capture, Discard };
-// Standard input when no `input` text is given.
-enum class Input { Null, Inherit };
 
 struct SpawnOptions {
   // argv[0] is looked up on `search_path` when it holds no '/'.
@@ -30,9 +28,9 @@ struct SpawnOptions {
   // every other variable is inherited.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   // Written to the child's standard input, which is then closed (run() only);
-  // when absent, standard input follows `stdin_mode`.
+  // when absent, standard input is the null device: a child never reads what
+  // was meant for the application.
   std::optional<std::string> input;
-  Input stdin_mode = Input::Null;
   Output stdout_mode = Output::Capture;
   Output stderr_mode = Output::Capture;
   // The child and its process group are killed after this long; no limit when

@@ -48,6 +48,20 @@ std::expected<void, std::string> PseudoTerminal::resize(TerminalSize size) const
   return {};
 }
 
+bool PseudoTerminal::line_editing() const {
+  termios modes{};
+  return ::tcgetattr(m_master.get(), &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+}
+
+std::size_t PseudoTerminal::unread_input() const {
+  // The count is kept on the terminal's own side, opened here through the
+  // master so that no other terminal of the same name can be met.
+  process::Fd slave(::ioctl(m_master.get(), TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  int count = 0;
+  if (!slave.valid() || ::ioctl(slave.get(), FIONREAD, &count) != 0 || count < 0) return 0;
+  return static_cast<std::size_t>(count);
+}
+
 std::expected<process::Fd, std::string> PseudoTerminal::duplicate() const {
   process::Fd copy(::fcntl(m_master.get(), F_DUPFD_CLOEXEC, 0));
   if (!copy.valid()) return std::unexpected(os_error(errno));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -26,6 +27,14 @@ class PseudoTerminal {
   const std::string& slave_path() const { return m_slave_path; }
 
   std::expected<void, std::string> resize(TerminalSize size) const;
+
+  // Whether a line editor has the terminal: input is taken as it comes,
+  // not a line at a time.
+  bool line_editing() const;
+
+  // Bytes of complete input lines that the program on the terminal has not
+  // read yet; 0 when that cannot be told.
+  std::size_t unread_input() const;
 
   // A second handle on the master, for a reader or a writer of its own.
   std::expected<process::Fd, std::string> duplicate() const;

@@ -40,11 +40,13 @@ std::expected<process::Fd, std::string> open_private_folder(const std::filesyste
     return std::unexpected(failure(path, errno));
   }
   process::Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // A link or a file in its place is refused below; any other failure (out
+  // of descriptors, say) is told as it is.
+  if (!fd.valid() && errno != ELOOP && errno != ENOTDIR) return std::unexpected(failure(path, errno));
   struct stat st{};
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-      (st.st_mode & 077) != 0) {
-    return std::unexpected(
-        fmt::format("{} is not a private folder of this user", path.string()));
+  if (fd.valid() && ::fstat(fd.get(), &st) != 0) return std::unexpected(failure(path, errno));
+  if (!fd.valid() || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    return std::unexpected(fmt::format("{} is not a private folder of this user", path.string()));
   }
   return fd;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -108,6 +109,22 @@ TEST_P(Sessions, RunEndsWithItsExitCodeAfterItsOutput) {
   EXPECT_EQ(m_runner->output("shop::api").find("133;"), std::string::npos);
 }
 
+// The usual way to start: the shell is opened, and the run started at once.
+TEST_P(Sessions, RunInANewShellIsEchoedOnce) {
+  ok(m_runner->call("open_shell", {{"projectId", "s"}, {"path", m_root.string()}}));
+  const auto port = quelto_test::free_port_run(1);
+  ok(m_runner->call("start_project", start_args("s", "echo first-$((2*4))", m_root, port)));
+  ASSERT_TRUE(m_runner->wait_event("project-exited", "s"));
+  const auto out = m_runner->output("s");
+  std::size_t echoed = 0;
+  for (auto at = out.find("first-$((2*4))"); at != std::string::npos;
+       at = out.find("first-$((2*4))", at + 1)) {
+    ++echoed;
+  }
+  EXPECT_EQ(echoed, 1u) << out;
+  EXPECT_NE(out.find("first-8"), std::string::npos) << out;
+}
+
 TEST_P(Sessions, CtrlCEndsTheRunWith130) {
   start_sleeping_run("s");
   type("s", "\x03");
@@ -144,13 +161,6 @@ TEST_P(Sessions, CdStaysInsideTheProject) {
   EXPECT_NE(out.find("quelto: stay inside " + root + "\r\n" + root + "\r\n"), std::string::npos)
       << out;
   EXPECT_NE(out.find(root + "/sub\r\n"), std::string::npos) << out;
-}
-
-TEST_P(Sessions, SecondOpenKeepsTheFirstFolder) {
-  open("s");
-  EXPECT_EQ(ok(m_runner->call("open_shell", {{"projectId", "s"}, {"path", "/"}})), Json(nullptr));
-  type("s", "echo in-$(pwd)\r");
-  EXPECT_TRUE(m_runner->wait_output("s", "in-" + m_root.string())) << m_runner->output("s");
 }
 
 TEST_P(Sessions, DeadShellIsReapedAndItsRunEnded) {
@@ -202,34 +212,166 @@ TEST_P(Sessions, CharactersCutBetweenReadsArriveWhole) {
 INSTANTIATE_TEST_SUITE_P(Shells, Sessions, testing::Values("bash", "zsh"),
                          [](const auto& info) { return info.param; });
 
+// The shells below the runner.
+std::vector<pid_t> shells(pid_t runner) {
+  std::vector<pid_t> out;
+  for (const auto& [pid, name] : quelto_test::descendants(runner)) {
+    if (name == "bash") out.push_back(pid);
+  }
+  return out;
+}
+
+// One session id used again: with the same folder, with another folder, and
+// while something runs in the first one.
+enum class Before { Idle, UserCommand, RecordedRun };
+enum class Call { Open, Start };
+enum class Folder { Same, SameOtherSpelling, Other };
+enum class Outcome { SameShell, NewShellThere, Refused };
+
+struct IdentityCase {
+  std::string name;
+  Before before;
+  Call call;
+  Folder folder;
+  Outcome outcome;
+  std::string error = {};
+};
+
+class SessionIdentity : public testing::TestWithParam<IdentityCase> {
+ protected:
+  RunnerSession m_runner{{"QUELTO_RUNNER_SHELL=bash"}};
+  fs::path m_first = m_runner.home() / "a" / "api";
+  fs::path m_other = m_runner.home() / "b" / "api";
+};
+
+TEST_P(SessionIdentity, AnotherFolderNeverRunsInTheFirst) {
+  const auto& c = GetParam();
+  fs::create_directories(m_first);
+  fs::create_directories(m_other);
+  const auto port = quelto_test::free_port_run(2);
+  if (c.before == Before::RecordedRun) {
+    ok(m_runner.call("start_project", start_args("api", "sleep 30", m_first, port)));
+  } else {
+    ok(m_runner.call("open_shell", {{"projectId", "api"}, {"path", m_first.string()}}));
+  }
+  if (c.before == Before::UserCommand) {
+    ok(m_runner.call("write_to_pty", {{"projectId", "api"}, {"data", "sleep 30\r"}}));
+  }
+  if (c.before != Before::Idle) {
+    ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner.pid(), "sleep"));
+  } else {
+    ok(m_runner.call("write_to_pty", {{"projectId", "api"}, {"data", "echo up-$((1+1))\r"}}));
+    ASSERT_TRUE(m_runner.wait_output("api", "up-2")) << m_runner.output("api");
+  }
+  const auto first_shells = shells(m_runner.pid());
+  ASSERT_EQ(first_shells.size(), 1u);
+
+  const fs::path target = c.folder == Folder::Other  ? m_other
+                          : c.folder == Folder::Same ? m_first
+                                                     : m_runner.home() / "a//api/./";
+  const fs::path expected_folder = c.folder == Folder::Other ? m_other : m_first;
+  const std::string probe = "echo at-$(pwd)-$((2*3))";
+  const auto answer = c.call == Call::Open
+                          ? m_runner.call("open_shell", {{"projectId", "api"}, {"path", target.string()}})
+                          : m_runner.call("start_project", start_args("api", probe, target, port + 1));
+
+  if (c.outcome == Outcome::Refused) {
+    ASSERT_TRUE(answer.contains("err")) << answer.dump();
+    EXPECT_EQ(answer["err"], c.error);
+    // Nothing was typed into the program, and no shell was started or ended.
+    EXPECT_TRUE(quelto_test::wait_for_foreground(m_runner.pid(), "sleep", 1s));
+    EXPECT_EQ(shells(m_runner.pid()), first_shells);
+    const auto listed = ok(m_runner.call("list_ports"));
+    ASSERT_EQ(listed.size(), c.before == Before::RecordedRun ? 1u : 0u);
+    if (!listed.empty()) EXPECT_EQ(listed[0]["port"], port);
+    return;
+  }
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  if (c.before != Before::Idle) {
+    // The run goes on in its shell.
+    EXPECT_TRUE(quelto_test::wait_for_foreground(m_runner.pid(), "sleep", 1s));
+    EXPECT_EQ(shells(m_runner.pid()), first_shells);
+    return;
+  }
+  if (c.call == Call::Open) {
+    ok(m_runner.call("write_to_pty", {{"projectId", "api"}, {"data", probe + "\r"}}));
+  }
+  ASSERT_TRUE(m_runner.wait_output("api", "at-" + expected_folder.string() + "-6")) << m_runner.output("api");
+  const auto now = shells(m_runner.pid());
+  ASSERT_EQ(now.size(), 1u);
+  if (c.outcome == Outcome::SameShell) {
+    EXPECT_EQ(now, first_shells);
+  } else {
+    EXPECT_NE(now, first_shells);
+  }
+}
+
+const std::string kBusyElsewhere = "This terminal is busy in another folder";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionIdentity,
+    testing::Values(
+        IdentityCase{"OpenSameFolder", Before::Idle, Call::Open, Folder::Same, Outcome::SameShell},
+        IdentityCase{"OpenSameFolderOtherSpelling", Before::Idle, Call::Open, Folder::SameOtherSpelling,
+                     Outcome::SameShell},
+        IdentityCase{"OpenOtherFolderWhenIdle", Before::Idle, Call::Open, Folder::Other,
+                     Outcome::NewShellThere},
+        IdentityCase{"StartSameFolder", Before::Idle, Call::Start, Folder::Same, Outcome::SameShell},
+        IdentityCase{"StartOtherFolderWhenIdle", Before::Idle, Call::Start, Folder::Other,
+                     Outcome::NewShellThere},
+        IdentityCase{"OpenSameFolderWhileRunning", Before::RecordedRun, Call::Open, Folder::Same,
+                     Outcome::SameShell},
+        IdentityCase{"OpenOtherFolderWhileUserCommand", Before::UserCommand, Call::Open, Folder::Other,
+                     Outcome::Refused, kBusyElsewhere},
+        IdentityCase{"StartOtherFolderWhileUserCommand", Before::UserCommand, Call::Start, Folder::Other,
+                     Outcome::Refused, kBusyElsewhere},
+        IdentityCase{"OpenOtherFolderWhileRunning", Before::RecordedRun, Call::Open, Folder::Other,
+                     Outcome::Refused, kBusyElsewhere},
+        IdentityCase{"StartOtherFolderWhileRunning", Before::RecordedRun, Call::Start, Folder::Other,
+                     Outcome::Refused, kBusyElsewhere},
+        IdentityCase{"StartSameFolderWhileUserCommand", Before::UserCommand, Call::Start, Folder::Same,
+                     Outcome::Refused, "A command is already running in this terminal"}),
+    [](const auto& info) { return info.param.name; });
+
 class Runs : public testing::Test {
  protected:
   RunnerSession m_runner{{"QUELTO_RUNNER_SHELL=bash"}};
   fs::path m_root = m_runner.home();
 };
 
-TEST_F(Runs, MovedPortRewritesTheCommandAndListsSortedByPort) {
+// Servers that keep running until they are stopped, on the runner's PATH.
+std::string path_with_servers(const quelto_test::TempDir& dir) {
+  for (const char* name : {"serve-it", "ng"}) {
+    quelto_test::write_file(dir / name, "#!/bin/sh\nexec sleep 30\n");
+    fs::permissions(dir / name, fs::perms::owner_all);
+  }
+  const char* path = std::getenv("PATH");
+  return "PATH=" + dir.path().string() + ":" + (path ? path : "/usr/bin:/bin");
+}
+
+TEST(RunsOfServers, MovedPortRewritesTheCommandAndListsSortedByPort) {
+  quelto_test::TempDir bin;
+  RunnerSession runner{{"QUELTO_RUNNER_SHELL=bash", path_with_servers(bin)}};
+  const fs::path root = runner.home();
   const auto base = quelto_test::free_port_run(4);
   const auto busy = quelto_test::Listener::open(base);
   ASSERT_TRUE(busy);
-  const auto first = ok(m_runner.call("start_project", start_args("b", "serve-it", m_root, base)));
+  const auto first = ok(runner.call("start_project", start_args("b", "serve-it", root, base)));
   EXPECT_EQ(first["port"], base + 1);
   EXPECT_EQ(first["moved"], true);
   EXPECT_EQ(first["command"], "PORT=" + std::to_string(base + 1) + " serve-it");
   // The same preferred port for another session: the first booking is skipped.
-  const auto second =
-      ok(m_runner.call("start_project", start_args("a", "ng serve", m_root, base, "Angular")));
+  const auto second = ok(runner.call("start_project", start_args("a", "ng serve", root, base, "Angular")));
   EXPECT_EQ(second["port"], base + 2);
   EXPECT_EQ(second["command"], "ng serve --port " + std::to_string(base + 2));
   // A build books nothing, and keeps an older entry of its session.
-  const auto build =
-      ok(m_runner.call("start_project", start_args("a", "npm run build", m_root, base + 3)));
+  const auto build = ok(runner.call("start_project", start_args("a", "npm run build", root, base + 3)));
   EXPECT_EQ(build["port"], base + 3);
   EXPECT_EQ(build["moved"], false);
 
   const auto listening = quelto_test::Listener::open(base + 2);
   ASSERT_TRUE(listening);
-  const auto listed = ok(m_runner.call("list_ports"));
+  const auto listed = ok(runner.call("list_ports"));
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0]["project_id"], "b");
   EXPECT_EQ(listed[0]["listening"], false);
@@ -256,6 +398,59 @@ TEST_F(Runs, UnknownSessionsAndBadArguments) {
   EXPECT_EQ(ok(m_runner.call("list_ports")), Json::array());
 }
 
+TEST_F(Runs, StopLeavesTheUsersOwnCommandAlone) {
+  ok(m_runner.call("open_shell", {{"projectId", "s"}, {"path", m_root.string()}}));
+  ok(m_runner.call("write_to_pty", {{"projectId", "s"}, {"data", "sleep 30; echo slept\r"}}));
+  ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner.pid(), "sleep"));
+  EXPECT_EQ(ok(m_runner.call("stop_project", {{"projectId", "s"}})), Json(nullptr));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(quelto_test::wait_for_foreground(m_runner.pid(), "sleep", 1s));
+  EXPECT_EQ(m_runner.output("s").find("^C"), std::string::npos) << m_runner.output("s");
+}
+
+// `exit` typed, then Start at once: the command runs in a new shell, or the
+// start is refused with nothing booked; never a booking for nothing.
+TEST_F(Runs, StartRightAfterExitRunsInANewShell) {
+  for (const std::string id : {"e1", "e2", "e3"}) {
+    ok(m_runner.call("open_shell", {{"projectId", id}, {"path", m_root.string()}}));
+    ok(m_runner.call("write_to_pty", {{"projectId", id}, {"data", "echo up-$((1+1))\r"}}));
+    ASSERT_TRUE(m_runner.wait_output(id, "up-2"));
+    m_runner.send("write_to_pty", {{"projectId", id}, {"data", "exit\r"}});
+    const auto port = quelto_test::free_port_run(1);
+    const auto answer = m_runner.call("start_project", start_args(id, "echo ran-$((6*7))", m_root, port));
+    if (answer.contains("err")) {
+      EXPECT_EQ(ok(m_runner.call("list_ports")), Json::array()) << answer.dump();
+      continue;
+    }
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    EXPECT_TRUE(m_runner.wait_output(id, "ran-42")) << id << ": " << m_runner.output(id);
+    const auto exited = m_runner.wait_event("project-exited", id);
+    ASSERT_TRUE(exited);
+    EXPECT_EQ((*exited)["exit_code"], 0);
+  }
+}
+
+// A server stopped and started again gets its port back: the start waits
+// for the interrupted server to end instead of moving to the next port.
+TEST_F(Runs, RestartKeepsThePort) {
+  const auto port = quelto_test::free_port_run(2);
+  for (int round = 1; round <= 2; ++round) {
+    // A server that takes a moment to end after Ctrl-C.
+    const std::string server = fmt::format(
+        "python3 -c \"import signal,socket,sys,time; s = socket.socket(); "
+        "s.bind(('127.0.0.1', {})); s.listen(); "
+        "signal.signal(signal.SIGINT, lambda *a: (time.sleep(0.3), sys.exit(0))); "
+        "print('listening-' + str({} * 11), flush=True); signal.pause()\"",
+        port, round);
+    const auto entry = ok(m_runner.call("start_project", start_args("web", server, m_root, port)));
+    EXPECT_EQ(entry["port"], port) << "round " << round;
+    EXPECT_EQ(entry["moved"], false) << "round " << round;
+    ASSERT_TRUE(m_runner.wait_output("web", "listening-" + std::to_string(round * 11)))
+        << m_runner.output("web");
+    EXPECT_EQ(ok(m_runner.call("stop_project", {{"projectId", "web"}})), Json(nullptr));
+  }
+}
+
 TEST(RunsWithoutTemporaryFolder, FailedStartLeavesNoBooking) {
   quelto_test::TempDir dir;
   quelto_test::write_file(dir / "file", "x");
@@ -266,6 +461,35 @@ TEST(RunsWithoutTemporaryFolder, FailedStartLeavesNoBooking) {
   EXPECT_NE(answer["err"].get<std::string>().find("Not a directory"), std::string::npos);
   EXPECT_EQ(ok(runner.call("list_ports")), Json::array());
 }
+
+// Near the descriptor limit a shell that cannot open says why, whichever
+// step ran out, and the runner goes on. The limits cover every step of
+// opening a session, from the first descriptor to the last.
+class DescriptorLimit : public testing::TestWithParam<std::string> {};
+
+TEST_P(DescriptorLimit, OpenShellNamesTheCause) {
+  bool refused = false;
+  for (int limit = 8; limit <= 20; ++limit) {
+    RunnerSession runner(runner_env(GetParam()),
+                         {"/bin/sh", "-c", fmt::format("ulimit -n {} && exec \"$0\"", limit)});
+    for (int k = 0; k < 4; ++k) {
+      const auto answer =
+          runner.call("open_shell", {{"projectId", fmt::format("s{}", k)}, {"path", runner.home().string()}});
+      if (answer.contains("ok")) continue;
+      ASSERT_TRUE(answer.contains("err")) << "limit " << limit << ": " << answer.dump();
+      EXPECT_NE(answer["err"].get<std::string>().find("Too many open files"), std::string::npos)
+          << "limit " << limit << ": " << answer.dump();
+      refused = true;
+      break;
+    }
+    EXPECT_TRUE(runner.call("list_ports").contains("ok")) << "limit " << limit;
+    EXPECT_EQ(runner.finish(), 0) << "limit " << limit;
+  }
+  EXPECT_TRUE(refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, DescriptorLimit, testing::Values("bash", "zsh"),
+                         [](const auto& info) { return info.param; });
 
 // A flood of output while the page does not read: memory stays bounded and
 // Ctrl-C still stops the program at once.

@@ -95,25 +95,45 @@ TEST(AngularValueLiteral, FollowsTheOldValue) {
   }
 }
 
-TEST(AngularEditor, SetRewritesTheObjectBody) {
+TEST(AngularEditor, SetChangesOnlyTheProperty) {
   const std::string head = "import x from 'y';\n\nexport const environment = {";
+  const std::string commented = head + "\n  // top\n  a: 1, // one\n\n  /* b */\n  b: 2\n};\n";
   const EditCase cases[] = {
-      {"bool stays bare", head + "\n  production: false, // c\n};\n", "production", "true",
-       head + "\n  production: true,\n};\n"},
-      {"string gets quoted true", head + " apiUrl: \"x\" };", "apiUrl", "true",
-       head + "\n  apiUrl: 'true',\n};\n"},
+      {"bool stays bare, comment stays", head + "\n  production: false, // c\n};\n", "production", "true",
+       head + "\n  production: true, // c\n};\n"},
+      {"string gets quoted true", head + " apiUrl: \"x\" };", "apiUrl", "true", head + " apiUrl: 'true' };"},
       {"single quote escaped", head + "a: 'x'};\nexport const y = 1;", "a", "it's",
-       head + "\n  a: 'it\\'s',\n};\nexport const y = 1;\n"},
-      {"new property last", head + "a: 1, b: f()};\n", "c", "x",
-       head + "\n  a: 1,\n  b: f(),\n  c: 'x',\n};\n"},
-      {"non-identifier keys stay quoted", head + "'my-key': 'v', \"it's\": 1, $ok: 2};\n", "a", "1",
-       head + "\n  'my-key': 'v',\n  'it\\'s': 1,\n  $ok: 2,\n  a: 1,\n};\n"},
+       head + "a: 'it\\'s'};\nexport const y = 1;"},
+      {"new property on the same line", head + "a: 1, b: f()};\n", "c", "x",
+       head + "a: 1, b: f(), c: 'x'};\n"},
+      {"new property on a line of its own, comma added", commented, "c", "x",
+       head + "\n  // top\n  a: 1, // one\n\n  /* b */\n  b: 2,\n  c: 'x',\n};\n"},
+      {"first property after comments", head + "\n    // only\n};\n", "c", "1",
+       head + "\n    // only\n  c: 1,\n};\n"},
+      {"first property in {}", head + "};", "c", "1", head + "\n  c: 1,\n};"},
+      {"follows the indent and line ending", "export const environment = {\r\n    a: 1,\r\n};", "b", "2",
+       "export const environment = {\r\n    a: 1,\r\n    b: 2,\r\n};"},
+      {"a key that is no identifier is quoted", head + "};", "my-key", "v", head + "\n  'my-key': 'v',\n};"},
+      {"controls are escaped", head + "a: ''};", "a", "x\x1B\x7F\u2028\t",
+       head + "a: 'x\\x1B\\x7F\\u2028\t'};"},
       {"empty file", "", "apiUrl", "x", "export const environment = {\n  apiUrl: 'x',\n};\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(edit_env_text(EnvFormat::Angular, c.before, c.key, c.value, EnvOperation::Set), c.after)
         << c.name;
   }
+}
+
+TEST(AngularReader, StringsReadAsJavaScriptReadsThem) {
+  const std::string text =
+      "export const environment = { a: 'tab\\there', b: \"\\x41\\u00e9\\u{1F600}\\uD83D\\uDE00\", c: "
+      "'C:\\dir', "
+      "d: 'it\\'s \\\\ ok', e: '\\0' };";
+  EXPECT_EQ(angular_variables(text), (std::vector<EnvVariable>{{"a", "tab\there"},
+                                                               {"b", "A\u00e9\U0001F600\U0001F600"},
+                                                               {"c", "C:dir"},
+                                                               {"d", "it's \\ ok"},
+                                                               {"e", std::string(1, '\0')}}));
 }
 
 TEST(AngularEditor, Failures) {
@@ -128,9 +148,13 @@ TEST(AngularEditor, Failures) {
             EnvError::Kind::VariableNotFound);
 }
 
-TEST(AngularEditor, DeleteDropsEveryPropertyOfTheKey) {
+TEST(AngularEditor, DeleteDropsEveryPropertyOfTheKeyAndNothingElse) {
   EXPECT_EQ(remove_angular_variable("export const environment = { a: 1, b: 2, a: 3 };", "a"),
-            "export const environment = {\n  b: 2,\n};\n");
+            "export const environment = { b: 2, };");
+  EXPECT_EQ(remove_angular_variable("export const environment = {\r\n  // top\r\n  a: 1, // one\r\n\r\n"
+                                    "  /* b */\r\n  b: 2\r\n};",
+                                    "a"),
+            "export const environment = {\r\n  // top\r\n\r\n  /* b */\r\n  b: 2\r\n};");
 }
 
 }  // namespace

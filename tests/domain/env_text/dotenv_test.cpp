@@ -27,7 +27,7 @@ TEST(DotenvReader, ReadsKeyValueLines) {
       "EQ=a=b";
   EXPECT_EQ(dotenv_variables(text), (Vars{{"API_URL", "abc"},
                                           {"SPACED", " a b "},
-                                          {"QUOTED", "\"x\""},
+                                          {"QUOTED", "x"},
                                           {"HASH", "a b#note"},
                                           {"CUT", "a"},
                                           {"EMPTY", ""},
@@ -40,13 +40,16 @@ TEST(DotenvReader, ReadsKeyValueLines) {
 TEST(DotenvEditor, SetWritesExactText) {
   const EditCase cases[] = {
       {"into empty", "", "KEY", "value", "KEY=value\n"},
-      {"appends", "A=1", "B", "2", "A=1\nB=2\n"},
+      {"appends, keeping no final line feed", "A=1", "B", "2", "A=1\nB=2"},
       {"space is quoted", "A=1\n", "A", "a b", "A=\"a b\"\n"},
       {"quote escaped", "A=1\n", "A", "say \"hi\" now", "A=\"say \\\"hi\\\" now\"\n"},
       {"bare with backslashes", "A=1\n", "A", "C:\\dir", "A=C:\\dir\n"},
       {"every line of the key", "export A=1\nA=2\n", "A", "new", "export A=new\nA=new\n"},
-      {"keeps other lines", "# top\r\nA=1\r\n\r\nB=2\n", "A", "x", "# top\nA=x\n\nB=2\n"},
-      {"drops spaces around", "  A = 1\n", "A", "2", "A=2\n"},
+      {"keeps other lines and their endings", "# top\r\nA=1\r\n\r\nB=2\n", "A", "x",
+       "# top\r\nA=x\r\n\r\nB=2\n"},
+      {"keeps spaces around '='", "  A = 1\n", "A", "2", "  A = 2\n"},
+      {"keeps the comment", "A=1 # note\nB='x' # n\n", "A", "a b", "A=\"a b\" # note\nB='x' # n\n"},
+      {"replaces a quoted value whole", "B='x y' # n\n", "B", "z", "B=z # n\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(set_dotenv_variable(c.before, c.key, c.value), c.after) << c.name;
 }

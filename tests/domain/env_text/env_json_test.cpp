@@ -63,8 +63,8 @@ TEST(EnvJsonEditor, SetKeepsTypesThatReadBackAlike) {
   }
 }
 
-TEST(EnvJsonEditor, DeleteMovesTheLastMemberIntoThePlace) {
-  EXPECT_EQ(remove_json_variable(R"({"a": 1, "b": 2, "c": 3})", "a"), "{\n  \"c\": 3,\n  \"b\": 2\n}\n");
+TEST(EnvJsonEditor, DeleteKeepsTheOrderOfTheOthers) {
+  EXPECT_EQ(remove_json_variable(R"({"a": 1, "b": 2, "c": 3})", "a"), "{\n  \"b\": 2,\n  \"c\": 3\n}\n");
   EXPECT_EQ(remove_json_variable(R"({"a": 1, "b": 2})", "b"), "{\n  \"a\": 1\n}\n");
   EXPECT_EQ(remove_json_variable(R"({"a": 1})", "x").error().kind, EnvError::Kind::VariableNotFound);
 }

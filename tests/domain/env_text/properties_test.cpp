@@ -47,10 +47,17 @@ TEST(PropertiesEditor, QuoteUsesThePropertiesEscapes) {
     std::string written;
   };
   const Case cases[] = {
-      {"plain", '=', "plain"}, {"a b", '=', "a b"},    {"\"quoted\" #x", '=', "\"quoted\" #x"},
-      {"x=y", '=', "x=y"},     {"x=y", ':', "x\\=y"},  {"C:\\dir", '=', "C:\\\\dir"},
-      {" a ", '=', "\\ a\\ "}, {"a\tb", '=', "a\\tb"}, {"é😀", '=', "\\u00E9\\uD83D\\uDE00"},
+      {"plain", '=', "plain"},
+      {"a b", '=', "a b"},
+      {"\"quoted\" #x", '=', "\"quoted\" #x"},
+      {"x=y", '=', "x=y"},
+      {"x=y", ':', "x\\=y"},
+      {"C:\\dir", '=', "C:\\\\dir"},
+      {" a ", '=', "\\ a\\ "},
+      {"a\tb", '=', "a\\tb"},
+      {"é😀", '=', "\\u00E9\\uD83D\\uDE00"},
       {"", '=', ""},
+      {"a\x1B\x7F b", '=', "a\\u001B\\u007F b"},
   };
   for (const auto& c : cases) EXPECT_EQ(quote_properties_value(c.value, c.separator), c.written) << c.value;
 }
@@ -60,8 +67,11 @@ TEST(PropertiesEditor, SetKeepsTheLineSeparator) {
   EXPECT_EQ(set_properties_variable("a=1\n", "a", "2"), "a=2\n");
   EXPECT_EQ(set_properties_variable("k: x=y\n", "k", "z"), "k=z\n");
   EXPECT_EQ(set_properties_variable("a: 1\n", "a", "x=y"), "a: x\\=y\n");
-  EXPECT_EQ(set_properties_variable("# c\nx=1", "new.key", "v"), "# c\nx=1\nnew.key=v\n");
-  EXPECT_EQ(set_properties_variable("a=1\na:2\n", "a", "3"), "a=3\na: 3\n");
+  EXPECT_EQ(set_properties_variable("# c\nx=1", "new.key", "v"), "# c\nx=1\nnew.key=v");
+  EXPECT_EQ(set_properties_variable("a=1\na:2\n", "a", "3"), "a=3\na:3\n");
+  EXPECT_EQ(set_properties_variable("server.port = 8081  \r\n", "server.port", "8082"),
+            "server.port = 8082  \r\n");
+  EXPECT_EQ(set_properties_variable("  a\t:\tx\n", "a", "y"), "  a\t:\ty\n");
 }
 
 TEST(PropertiesEditor, RemoveDropsEveryLineOfTheKey) {

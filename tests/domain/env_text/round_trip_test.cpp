@@ -5,6 +5,7 @@
 #include "domain/env_text/classify.hpp"
 #include "domain/env_text/env_edit.hpp"
 #include "domain/text/lines.hpp"
+#include "support/yaml_document.hpp"
 
 namespace {
 
@@ -67,6 +68,12 @@ const std::string kTrickyValues[] = {
     "a,b",
 };
 
+// Characters that no line-based reader takes raw; every format but dotenv,
+// which refuses them, writes them escaped.
+const std::string kControlValues[] = {
+    std::string(1, '\0'), "\x01", "esc\x1B[0m", "\x7F", "\u0085", "a\u2028b", "\u2029", "\u0090", "\f\v\b\a",
+};
+
 struct FormatCase {
   std::string name;
   ProjectType kind;
@@ -127,14 +134,27 @@ std::size_t old_line(std::string_view text) {
   return 0;
 }
 
+// What a real YAML reader gives for `key`.
+std::optional<std::string> yaml_value(std::string_view text, const std::string& key) {
+  const auto document = quelto_test::flatten_yaml(text);
+  if (!document) return "error: " + document.error();
+  const auto found = document->find(key);
+  if (found == document->end()) return std::nullopt;
+  return found->second;
+}
+
 TEST(EnvRoundTrip, EveryValueReadsBackAndOtherLinesStay) {
   for (const auto& format : kFormats) {
     const auto skip = old_line(format.text);
-    for (const auto& value : kTrickyValues) {
+    std::vector<std::string> values(std::begin(kTrickyValues), std::end(kTrickyValues));
+    if (format.kind != ProjectType::Node)
+      values.insert(values.end(), std::begin(kControlValues), std::end(kControlValues));
+    for (const auto& value : values) {
       SCOPED_TRACE(format.name + " [" + value + "]");
       const auto written = save(format, format.text, format.key, value);
       EXPECT_EQ(listed_value(format, written, format.key), value);
       EXPECT_EQ(other_lines(written, skip), other_lines(format.text, skip)) << written;
+      if (format.name == "yaml") EXPECT_EQ(yaml_value(written, format.key), value) << written;
 
       // Saving the value again changes nothing.
       EXPECT_EQ(save(format, written, format.key, value), written);
@@ -143,6 +163,7 @@ TEST(EnvRoundTrip, EveryValueReadsBackAndOtherLinesStay) {
       const auto added = save(format, written, format.new_key, value);
       EXPECT_EQ(listed_value(format, added, format.new_key), value);
       EXPECT_EQ(listed_value(format, added, format.key), value);
+      if (format.name == "yaml") EXPECT_EQ(yaml_value(added, format.new_key), value) << added;
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/env_text/text_lines.hpp"
+
 namespace {
 
 using namespace quelto_app_lib::domain::env_text;
@@ -50,7 +52,10 @@ TEST(DecodeValue, QuotesEscapesAndComments) {
       // One pass from the left: a doubled backslash before n stays a backslash and an n.
       {"\"C:\\\\new\"", "C:\\new"},
       {"\"a\\tb\"", "a\\tb"},
-      {"\"a\" # note", "\"a\""},
+      // A comment after the closing quote is no part of the value.
+      {"\"a\" # note", "a"},
+      {"\"a\"# note", "\"a\"# note"},
+      {"\"a\" \"b\"", "a\" \"b"},
       {"a b#note", "a b#note"},
       {"a # note", "a"},
       {"\"\"", ""},
@@ -72,10 +77,41 @@ TEST(QuoteDotenvValue, QuotesOnlyWhatNeedsIt) {
   for (const auto& [in, out] : cases) EXPECT_EQ(quote_dotenv_value(in), out) << in;
 }
 
-TEST(Lines, JoinAddsALineFeedAfterEachLine) {
-  EXPECT_EQ(join_lines({}), "");
-  EXPECT_EQ(join_lines({"a", "", "b"}), "a\n\nb\n");
-  EXPECT_EQ(owned_lines("a\r\nb\rc\n\n"), (std::vector<std::string>{"a", "b\rc", ""}));
+TEST(TextLines, PutsBackEveryByteAndAddsLinesInTheFilesOwnWay) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string appended;  // after adding the line "x" at the end
+  };
+  const Case cases[] = {
+      {"empty", "", "x\n"},
+      {"line feeds", "a\n\nb\n", "a\n\nb\nx\n"},
+      {"carriage returns", "a\r\nb\r\n", "a\r\nb\r\nx\r\n"},
+      {"no final break", "a\r\nb", "a\r\nb\r\nx"},
+      {"mark",
+       "\xEF\xBB\xBF"
+       "a\n",
+       "\xEF\xBB\xBF"
+       "a\nx\n"},
+      {"mark only", "\xEF\xBB\xBF",
+       "\xEF\xBB\xBF"
+       "x\n"},
+      {"lone carriage return", "a\rb\n", "a\rb\nx\n"},
+  };
+  for (const auto& c : cases) {
+    TextLines lines(c.text);
+    EXPECT_EQ(lines.join(), c.text) << c.name;
+    lines.insert(lines.size(), {"x"});
+    EXPECT_EQ(lines.join(), c.appended) << c.name;
+  }
+  TextLines lines(
+      "\xEF\xBB\xBF"
+      "a\r\nb\r\nc");
+  EXPECT_EQ(lines[0], "a");
+  lines.erase(2, 3);
+  EXPECT_EQ(lines.join(),
+            "\xEF\xBB\xBF"
+            "a\r\nb\r\n");
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a[b", false}, NameCase{"a^b", false}, NameCase{"a~b", false},
         NameCase{"a\xFF" "b", false}, NameCase{"a@b", true}, NameCase{"feature/login", true},
         NameCase{"caf\xC3\xA9", true}, NameCase{"x.lockx", true}, NameCase{"a.b", true},
-        NameCase{"@a", true}, NameCase{"HEAD", true}, NameCase{"a-", true}));
+        NameCase{"@a", true}, NameCase{"HEAD", false}, NameCase{"x/HEAD", true},
+        NameCase{"HEADS", true}, NameCase{"a-", true}));
 
 }  // namespace

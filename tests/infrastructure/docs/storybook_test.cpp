@@ -84,6 +84,7 @@ constexpr const char* kStandIn = R"(dir=$(dirname "$0")
 echo "$*" >> "$dir/starts"
 echo "$BROWSER" > "$dir/browser"
 pwd > "$dir/cwd"
+readlink /proc/self/fd/0 > "$dir/stdin"
 case "$1" in
   local) echo "  Local:            http://localhost:$2/"
          echo "  On your network:  http://192.168.1.10:$2/" ;;
@@ -159,6 +160,20 @@ TEST_F(StartStorybook, TakesTheLocalAddressFromTheBanner) {
   EXPECT_EQ(starts(), std::vector<std::string>{fmt::format("local {} --no-open", m_port)});
   EXPECT_EQ(read("browser"), "none");
   EXPECT_EQ(read("cwd"), m_dir.path().string());
+}
+
+TEST_F(StartStorybook, NeverReadsTheApplicationsStandardInput) {
+  // The application's own standard input is a pipe here, as it may be when a
+  // launcher or a test harness talks to it.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int saved = ::dup(STDIN_FILENO);
+  ::dup2(ends[0], STDIN_FILENO);
+  const auto url = start("local");
+  ::dup2(saved, STDIN_FILENO);
+  for (const int fd : {saved, ends[0], ends[1]}) ::close(fd);
+  EXPECT_EQ(url, fmt::format("http://localhost:{}/", m_port));
+  EXPECT_EQ(read("stdin"), "/dev/null");
 }
 
 TEST_F(StartStorybook, ReadsStandardErrorToo) {

@@ -129,6 +129,41 @@ TEST_F(EnvFilesTest, BrokenOrDeepAngularJsonAddsNothing) {
   }
 }
 
+// Listing runs on the thread that serves the window: no file may block it.
+TEST_F(EnvFilesTest, AngularJsonThatIsNoFileAnswersAtOnce) {
+  write_file(project() / "src/environments/environment.ts", "export const environment = { a: 1 };");
+  const auto angular_json = project() / "angular.json";
+  ASSERT_EQ(::mkfifo(angular_json.c_str(), 0600), 0);
+  EXPECT_EQ(listed(Kind::Angular).size(), 1u);
+  fs::remove(angular_json);
+  fs::create_symlink("/dev/zero", angular_json);
+  EXPECT_EQ(listed(Kind::Angular).size(), 1u);
+}
+
+TEST_F(EnvFilesTest, AFileOverTheBoundIsReportedNotRead) {
+  const std::string big(quelto_app_lib::domain::env_text::kEnvFileLimit + 1, '#');
+  write_file(project() / ".env", big);
+  write_file(project() / ".env.local",
+             "\xEF\xBB\xBF"
+             "A=1\r\n");
+  const auto files = list_env_files(project(), Kind::Node);
+  ASSERT_TRUE(files) << error_of(files);
+  ASSERT_EQ(files->size(), 2u);
+  EXPECT_EQ((*files)[0].error, "File is larger than 4 MiB");
+  EXPECT_TRUE((*files)[0].variables.empty());
+  // The mark hides no key; a save keeps it and the line ending.
+  EXPECT_EQ((*files)[1].variables, (std::vector<EnvVariable>{{"A", "1"}}));
+  EXPECT_EQ(error_of(save_env_variable(project(), Kind::Node, ".env", "A", "1")),
+            "File is larger than 4 MiB");
+  EXPECT_EQ(error_of(delete_env_variable(project(), Kind::Node, ".env", "A")), "File is larger than 4 MiB");
+  EXPECT_EQ(read(project() / ".env").size(), big.size());
+  ASSERT_TRUE(save_env_variable(project(), Kind::Node, ".env.local", "A", "2"));
+  ASSERT_TRUE(save_env_variable(project(), Kind::Node, ".env.local", "B", "3"));
+  EXPECT_EQ(read(project() / ".env.local"),
+            "\xEF\xBB\xBF"
+            "A=2\r\nB=3\r\n");
+}
+
 TEST_F(EnvFilesTest, SpringLabelsAndParseErrorsInTheRecord) {
   const auto res = project() / "src/main/resources";
   write_file(res / "application-prod.yaml", "a: 1\n");

@@ -23,7 +23,9 @@ struct DirtyCase {
   bool dirty;
 };
 
-// A repository with apps/web and its sibling apps/web2 committed, *.log ignored.
+// A repository with apps/web and its sibling apps/web2 committed, *.log
+// ignored; also a folder whose name holds a backslash, next to the folders
+// that name would give if the backslash were a separator.
 fs::path committed_apps(GitSandbox& sandbox) {
   const auto repo = sandbox.init("repo");
   write_file(repo / ".gitignore", "*.log\n");
@@ -31,6 +33,8 @@ fs::path committed_apps(GitSandbox& sandbox) {
   write_file(repo / "apps/web/package.json", "{}\n");
   write_file(repo / "apps/web/src/a.ts", "a\n");
   write_file(repo / "apps/web2/a.ts", "a2\n");
+  write_file(repo / "apps/we\\b/a.ts", "a\n");
+  write_file(repo / "apps/we/b/a.ts", "a\n");
   sandbox.git(repo, {"add", "-A"});
   sandbox.git(repo, {"commit", "-q", "-m", "apps"});
   return repo;
@@ -66,6 +70,10 @@ TEST(ReadGitStatus, DirtyCountsOnlyChangesUnderTheFolder) {
       {"change elsewhere, project at the root", edit("README.md"), "repo", true},
       {"change elsewhere, project in a subfolder", edit("README.md"), "repo/apps/web", false},
       {"project is the folder apps", edit("apps/web2/a.ts"), "repo/apps", true},
+      {"backslash in the folder name, change inside", edit("apps/we\\b/a.ts"), "repo/apps/we\\b", true},
+      {"backslash in the folder name, change in we/b", edit("apps/we/b/a.ts"), "repo/apps/we\\b", false},
+      {"folder we/b, change in the folder with the backslash", edit("apps/we\\b/a.ts"), "repo/apps/we/b",
+       false},
       {"folder reached through a link",
        [&](GitSandbox& s, const fs::path& repo) {
          link_to_web(s, repo);

@@ -3,6 +3,8 @@ import {
   ChangeDetectionStrategy,
   Component,
   ElementRef,
+  Injector,
+  afterNextRender,
   computed,
   inject,
   input,
@@ -43,6 +45,7 @@ import { BranchList } from './git.adapter';
   template: `
     <div class="backdrop" (click)="close()">
       <div
+        #box
         class="dialog branch-dialog"
         role="dialog"
         aria-modal="true"
@@ -150,7 +153,7 @@ import { BranchList } from './git.adapter';
               </select>
             </label>
           }
-          <ul class="branch-plan">
+          <ul #plan class="branch-plan">
             @for (row of rows(); track row.key) {
               <li class="branch-plan-row" [attr.data-key]="row.key">
                 <app-icon [name]="rowIcon(row)" [size]="15" [class]="'tone-' + rowTone(row)" />
@@ -223,6 +226,9 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
   private readonly branches = inject(BranchService);
   private readonly pty = inject(PtyService);
   private readonly branchField = viewChild.required<ElementRef<HTMLInputElement>>('branchField');
+  private readonly box = viewChild.required<ElementRef<HTMLElement>>('box');
+  private readonly plan = viewChild<ElementRef<HTMLElement>>('plan');
+  private readonly injector = inject(Injector);
 
   protected readonly branch = signal('');
   protected readonly selected = signal<ReadonlySet<string>>(new Set());
@@ -260,16 +266,19 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
     ),
   );
 
+  // Until the listing is in, projects of one repository are rows of their
+  // own, and would be planned and switched apart.
   protected readonly canPreview = computed(
     () =>
       this.branch().trim() !== '' &&
       this.selected().size > 0 &&
+      !this.loading() &&
       !this.previewing() &&
       !this.applying(),
   );
 
   protected readonly canApply = computed(
-    () => this.rows().some(canSwitch) && !this.applying() && !this.applied(),
+    () => this.rows().some(canSwitch) && !this.loading() && !this.applying() && !this.applied(),
   );
 
   protected readonly switchText = computed(() => switchButtonText(this.rows(), this.applying()));
@@ -366,6 +375,9 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
       defaultBase(sharedBaseCandidates(rows.filter(isNeedsBase).map((row) => row.remote))),
     );
     this.previewing.set(false);
+    afterNextRender(() => this.plan()?.nativeElement.scrollIntoView({ block: 'nearest' }), {
+      injector: this.injector,
+    });
   }
 
   protected chooseSharedBase(name: string): void {
@@ -399,7 +411,20 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
       await this.loadBranches();
     } finally {
       this.applying.set(false);
+      afterNextRender(() => this.keepFocusInside(), { injector: this.injector });
     }
+  }
+
+  /** Whether a switch is under way; the dialog cannot close meanwhile. */
+  isSwitching(): boolean {
+    return this.applying();
+  }
+
+  // The switch button is gone or was disabled under the focus; without the
+  // focus inside, Escape would no longer reach the dialog.
+  private keepFocusInside(): void {
+    const box = this.box().nativeElement;
+    if (!box.contains(document.activeElement)) box.focus();
   }
 
   protected close(): void {
@@ -419,7 +444,7 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
   }
 
   protected isRunning(row: BranchGroup): boolean {
-    return row.projects.some((p) => this.pty.isProjectRunning(p.id));
+    return row.projects.some((p) => this.pty.isProjectRunning(p));
   }
 
   protected rowTone(row: BranchGroup): Tone {

@@ -33,7 +33,8 @@ import { DocSession } from './doc-session';
         @if (open.error !== null) {
           <p class="doc-status form-error" role="alert">{{ open.error }}</p>
         } @else if (trustedHtml(); as html) {
-          <article class="doc-body markdown-body" [innerHTML]="html" (click)="session.openLink($event)"></article>
+          <article class="doc-body markdown-body" [innerHTML]="html" (click)="session.openLink($event)"
+            (auxclick)="session.openLink($event)"></article>
         } @else {
           <p class="doc-status">Loading…</p>
         }
@@ -82,6 +83,9 @@ import { DocSession } from './doc-session';
       min-height: 0;
       padding: 16px 24px;
       overflow: auto;
+      /* The document's own styles stay inside this box: fixed or absolute
+         boxes are placed in it and everything is clipped to it. */
+      contain: content;
     }
   `,
 })

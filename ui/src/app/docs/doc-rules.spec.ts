@@ -25,7 +25,7 @@ describe('renderDocument', () => {
       'readme',
       '# Title\n\nSome *text*.\n\n<script>alert(1)</script>\n\n<img src="x.png" onerror="alert(2)">\n\n[go](javascript:alert(3))',
     );
-    expect(html).toContain('<h1>Title</h1>');
+    expect(html).toContain('<h1 id="user-content-title">Title</h1>');
     expect(html).toContain('<em>text</em>');
     expect(html).not.toContain('<script');
     expect(html).not.toContain('onerror');
@@ -52,17 +52,71 @@ describe('docLinkOf', () => {
     return root.querySelector(selector);
   }
 
-  it('finds the link around the clicked element', () => {
-    expect(docLinkOf(click('<a href="https://x.test/a"><code>x</code></a>', 'code'))).toEqual({
-      kind: 'external',
-      href: 'https://x.test/a',
-    });
-    expect(docLinkOf(click('<a href="docs/guide.md">g</a>', 'a'))).toEqual({ kind: 'external', href: 'docs/guide.md' });
-    expect(docLinkOf(click('<a href="#set%20up">s</a>', 'a'))).toEqual({ kind: 'anchor', id: 'set up' });
-    expect(docLinkOf(click('<a href="">e</a>', 'a'))).toBeNull();
-    expect(docLinkOf(click('<a>n</a>', 'a'))).toBeNull();
-    expect(docLinkOf(click('<p>text</p>', 'p'))).toBeNull();
+  const cases: [string, string, string, ReturnType<typeof docLinkOf>][] = [
+    ['a web address around the clicked element', '<a href="https://x.test/a"><code>x</code></a>', 'code', { kind: 'external', href: 'https://x.test/a' }],
+    ['plain http in capitals', '<a href=" HTTP://x.test/ ">x</a>', 'a', { kind: 'external', href: 'HTTP://x.test/' }],
+    ['mail', '<a href="mailto:a@x.test">m</a>', 'a', { kind: 'external', href: 'mailto:a@x.test' }],
+    ['phone', '<a href="tel:+123">t</a>', 'a', { kind: 'external', href: 'tel:+123' }],
+    ['an image-map area', '<map><area href="https://x.test/"></map>', 'area', { kind: 'external', href: 'https://x.test/' }],
+    ['an anchor, unescaped', '<a href="#set%20up">s</a>', 'a', { kind: 'anchor', id: 'set up' }],
+    ['a malformed escape', '<a href="#a%zz">s</a>', 'a', { kind: 'anchor', id: 'a%zz' }],
+    ['an empty address', '<a href="">e</a>', 'a', { kind: 'none' }],
+    ['a bare hash', '<a href="#">e</a>', 'a', { kind: 'none' }],
+    ['no address', '<a>n</a>', 'a', { kind: 'none' }],
+    ['a relative address', '<a href="docs/guide.md">g</a>', 'a', { kind: 'none' }],
+    ['a rooted address', '<a href="/">r</a>', 'a', { kind: 'none' }],
+    ['a query only', '<a href="?x=1">q</a>', 'a', { kind: 'none' }],
+    ['a scheme-relative address', '<a href="//x.test/">s</a>', 'a', { kind: 'none' }],
+    ['another scheme', '<a href="file:///etc/passwd">f</a>', 'a', { kind: 'none' }],
+    ['a rooted area', '<map><area href="/"></map>', 'area', { kind: 'none' }],
+    ['an SVG link', '<svg><a href="/x"><text>s</text></a></svg>', 'text', { kind: 'none' }],
+    ['no link', '<p>text</p>', 'p', null],
+  ];
+  it.each(cases)('%s', (_name, markup, selector, link) => {
+    expect(docLinkOf(click(markup, selector))).toEqual(link);
+  });
+
+  it('is null without a target', () => {
     expect(docLinkOf(null)).toBeNull();
+  });
+});
+
+describe('renderDocument anchors', () => {
+  function render(markdown: string): HTMLElement {
+    const root = document.createElement('div');
+    root.innerHTML = renderDocument('readme', markdown);
+    return root;
+  }
+
+  it('gives headings ids from their text, repeats numbered, written ids kept', () => {
+    const root = render('# Set up *now*\n\n## Set up now\n\n## Ünïcode & Co.\n\n<h2 id="own">Own</h2>\n\n## !!!');
+    expect([...root.querySelectorAll('h1, h2')].map((h) => h.id)).toEqual([
+      'user-content-set-up-now',
+      'user-content-set-up-now-1',
+      'user-content-ünïcode--co',
+      'user-content-own',
+      '',
+    ]);
+  });
+
+  it("prefixes the document's own ids and names, so none clashes with the app or the page's globals", () => {
+    const root = render('<a name="location">x</a>\n\n<p id="branch-title">y</p>');
+    expect(root.querySelector('a')?.getAttribute('name')).toBe('user-content-location');
+    expect(root.querySelector('p[id]')?.id).toBe('user-content-branch-title');
+  });
+
+  it('drops forms and popovers, keeps ordinary README markup', () => {
+    const root = render(
+      '<form action="/"><button>Sign in</button></form>\n\n<div popover id="p">x</div><button popovertarget="p">open</button>\n\n' +
+        '<p align="center"><img src="logo.png" width="120"></p>\n\n<details><summary>More</summary>text</details>\n\n' +
+        '| a | b |\n|---|---|\n| 1 | 2 |',
+    );
+    expect(root.querySelector('form')).toBeNull();
+    expect(root.textContent).toContain('Sign in');
+    expect(root.querySelector('[popover], [popovertarget]')).toBeNull();
+    expect(root.querySelector('p[align="center"] img[width="120"]')).not.toBeNull();
+    expect(root.querySelector('details summary')?.textContent).toBe('More');
+    expect(root.querySelectorAll('table td')).toHaveLength(2);
   });
 });
 

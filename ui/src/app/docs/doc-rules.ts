@@ -21,27 +21,72 @@ export function docTabLabel(tab: DocTab): string {
   return TAB_LABELS[tab];
 }
 
+/** The prefix of every id and name in a rendered document (the sanitiser's), so none clashes with the app's own. */
+export const DOC_ANCHOR_PREFIX = 'user-content-';
+
+/** A heading's anchor as hosted READMEs spell it: lower case, punctuation dropped, blanks as hyphens. */
+export function headingSlug(text: string): string {
+  return text
+    .trim()
+    .toLowerCase()
+    .replace(/[^\p{L}\p{M}\p{N}\p{Pc} -]/gu, '')
+    .replace(/ /g, '-');
+}
+
+/** Gives every heading without an id one made from its text; repeats get -1, -2 and so on. */
+function addHeadingIds(root: DocumentFragment): void {
+  const taken = new Set([...root.querySelectorAll('[id]')].map((element) => element.id));
+  for (const heading of root.querySelectorAll('h1, h2, h3, h4, h5, h6')) {
+    if (heading.id !== '') continue;
+    const slug = headingSlug(heading.textContent ?? '');
+    if (slug === '') continue;
+    let id = DOC_ANCHOR_PREFIX + slug;
+    for (let n = 1; taken.has(id); n++) id = `${DOC_ANCHOR_PREFIX}${slug}-${n}`;
+    taken.add(id);
+    heading.id = id;
+  }
+}
+
 /** An OpenAPI text is shown as it is written; Markdown documents are rendered. Both end sanitised. */
 export function renderDocument(tab: DocTab, text: string): string {
   const html =
     tab === 'openapi'
       ? `<pre><code>${text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;')}</code></pre>`
       : marked.parse(text, { async: false });
-  // A style element would restyle the whole app, not only the document.
-  return DOMPurify.sanitize(html, { FORBID_TAGS: ['style'] });
+  const fragment = DOMPurify.sanitize(html, {
+    // A style element would restyle the whole app, a form would submit the
+    // page, and a popover shows above everything, outside the panel.
+    FORBID_TAGS: ['style', 'form'],
+    FORBID_ATTR: ['popover', 'popovertarget', 'popovertargetaction'],
+    SANITIZE_NAMED_PROPS: true,
+    RETURN_DOM_FRAGMENT: true,
+  });
+  const box = document.createElement('div');
+  if (fragment) {
+    addHeadingIds(fragment);
+    box.append(fragment);
+  }
+  return box.innerHTML;
 }
 
-export type DocLink = { kind: 'external'; href: string } | { kind: 'anchor'; id: string };
-
 /**
- * What a click in a rendered document points at: an address for the host's
- * opener, an anchor inside the document, or nothing (no link, an empty address).
+ * What a click on a link in a rendered document does: open an address with
+ * the host's opener, scroll to an anchor inside the document, or nothing.
+ * Nothing in a document is ever followed inside the app's own page.
  */
+export type DocLink = { kind: 'external'; href: string } | { kind: 'anchor'; id: string } | { kind: 'none' };
+
+const OPENABLE = /^(?:https?:\/\/|mailto:|tel:)/i;
+const XLINK = 'http://www.w3.org/1999/xlink';
+
+/** The link around a clicked element, or null when the click is on no link at all. */
 export function docLinkOf(target: EventTarget | null): DocLink | null {
   const element = target instanceof Element ? target : target instanceof Node ? target.parentElement : null;
-  const href = element?.closest('a')?.getAttribute('href') ?? null;
-  if (href === null || href === '') return null;
-  if (!href.startsWith('#')) return { kind: 'external', href };
+  const link = element?.closest('a, area');
+  if (!link) return null;
+  const href = (link.getAttribute('href') ?? link.getAttributeNS(XLINK, 'href') ?? '').trim();
+  if (OPENABLE.test(href)) return { kind: 'external', href };
+  if (!href.startsWith('#') || href === '#') return { kind: 'none' };
   let id = href.slice(1);
   try {
     id = decodeURIComponent(id);

@@ -6,6 +6,7 @@ import { HostBridge } from '../core/host/host-bridge';
 import { PtyService } from '../runs/pty.service';
 import { Project } from '../workspaces/workspace.model';
 import { DocSession } from './doc-session';
+import { projectRunId } from '../runs/runner-rules';
 
 const admin = (): Project => {
   const base = project({ id: 'admin', name: 'Admin' });
@@ -39,7 +40,7 @@ describe('DocSession documents', () => {
     const first = session.open(admin(), 'readme');
     expect(session.html()).toBeNull();
     await session.open(admin(), 'changelog');
-    expect(session.html()).toContain('<h1>Changes</h1>');
+    expect(session.html()).toContain('>Changes</h1>');
     readme.resolve('# Readme');
     await first;
     expect(session.html()).toContain('Changes');
@@ -65,19 +66,29 @@ describe('DocSession documents', () => {
     expect(session.document()).toMatchObject({ tab: 'readme', error: 'Could not read the document' });
   });
 
-  it('hands links to the opener and leaves plain clicks alone', async () => {
+  it('hands web links to the opener, scrolls to anchors, follows nothing else', async () => {
     const { session, bridge, errors } = setup({ 'plugin:opener|open_url': () => Promise.reject('no browser') });
     const root = document.createElement('article');
-    root.innerHTML = '<p>text <a href="https://x.test/">x</a></p>';
-    const click = (target: Element) => {
-      const event = new MouseEvent('click', { cancelable: true });
+    root.innerHTML =
+      '<p>text <a href="https://x.test/">x</a> <a href="guide.md">g</a> <a href="#Set-Up">s</a></p>' +
+      '<h2 id="user-content-Set-Up">Set up</h2>';
+    const heading = root.querySelector('h2')!;
+    heading.scrollIntoView = vi.fn();
+    const click = (target: Element, init: MouseEventInit = {}, type = 'click') => {
+      const event = new MouseEvent(type, { cancelable: true, ...init });
       Object.defineProperty(event, 'target', { value: target });
       Object.defineProperty(event, 'currentTarget', { value: root });
       session.openLink(event);
       return event.defaultPrevented;
     };
+    const [web, relative, anchor] = root.querySelectorAll('a');
     expect(click(root.querySelector('p')!)).toBe(false);
-    expect(click(root.querySelector('a')!)).toBe(true);
+    expect(click(relative)).toBe(true);
+    expect(click(web, { button: 1 }, 'auxclick')).toBe(true);
+    expect(bridge.callsOf('plugin:opener|open_url')).toEqual([]);
+    expect(click(anchor)).toBe(true);
+    expect(heading.scrollIntoView).toHaveBeenCalledTimes(1);
+    expect(click(web)).toBe(true);
     expect(bridge.callsOf('plugin:opener|open_url')).toEqual([{ url: 'https://x.test/' }]);
     await vi.waitFor(() => expect(errors).toEqual(['no browser']));
   });
@@ -131,6 +142,46 @@ describe('DocSession windows', () => {
     expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Storybook did not start' });
   });
 
+  it("never lets an earlier request's late answer replace what a later one shows", async () => {
+    const first = deferred<string>();
+    const firstWindow = deferred<null>();
+    const { session, bridge } = setup({
+      open_storybook: (args) => (args['projectId'] === 'web' ? first.promise : 'http://127.0.0.1:6007'),
+      open_doc_window: (args) => (args['projectId'] === 'web' ? firstWindow.promise : null),
+    });
+    const other = (): Project => ({ ...storybookProject('npm run storybook'), id: 'shop', name: 'Shop' });
+
+    // A fails after B was asked for: B's bar stays and B's window opens.
+    const a = session.storybook(storybookProject('npm run storybook'));
+    const b = session.storybook(other());
+    first.reject('Storybook did not answer');
+    await Promise.all([a, b]);
+    expect(session.browser()).toBeNull();
+    expect(bridge.callsOf('open_doc_window').map((c) => c['projectId'])).toEqual(['shop']);
+
+    // A's window opens late, after B's bar is up: B's bar stays.
+    const again = deferred<string>();
+    bridge.on('open_storybook', (args) => (args['projectId'] === 'web' ? again.promise : new Promise(() => undefined)));
+    const a2 = session.storybook(storybookProject('npm run storybook'));
+    again.resolve('http://127.0.0.1:6006');
+    await vi.waitFor(() => expect(bridge.callsOf('open_doc_window')).toHaveLength(2));
+    void session.storybook(other());
+    firstWindow.reject('window refused');
+    await a2;
+    expect(session.browser()).toEqual({ title: 'Shop Storybook', status: 'Starting Storybook…' });
+
+    // A document opened meanwhile stays when a window request fails late.
+    const late = deferred<string>();
+    bridge.on('open_storybook', () => late.promise);
+    bridge.on('read_project_doc', () => '# Admin');
+    const a3 = session.storybook(storybookProject('npm run storybook'));
+    await session.open(admin(), 'readme');
+    late.reject('boom');
+    await a3;
+    expect(session.browser()).toBeNull();
+    expect(session.html()).toContain('Admin');
+  });
+
   it('opens Swagger only for a running project that has it', async () => {
     const { session, bridge, pty } = setup({ open_doc_window: () => Promise.reject('window refused') });
     const base = project({ id: 'api', name: 'Api', project_type: 'SpringBoot' });
@@ -139,7 +190,7 @@ describe('DocSession windows', () => {
     expect(session.browser()).toEqual({ title: 'Api API', status: 'Swagger was not detected' });
     await session.swagger(api);
     expect(session.browser()?.status).toBe('Start the project to open Swagger');
-    pty.seedRunning(['api']);
+    pty.seedRunning([projectRunId(api)]);
     await session.swagger(api);
     expect(session.browser()?.status).toBe('Could not open Swagger');
     expect(bridge.callsOf('open_doc_window')).toEqual([

@@ -1,7 +1,7 @@
 import { ErrorHandler, Injectable, computed, inject, signal } from '@angular/core';
 import { OpenerAdapter } from '../core/host/host-services';
 import { Project } from '../workspaces/workspace.model';
-import { DocTab, docLinkOf, docTabLabel, docTabs, renderDocument } from './doc-rules';
+import { DOC_ANCHOR_PREFIX, DocTab, docLinkOf, docTabLabel, docTabs, renderDocument } from './doc-rules';
 import { DocWindowKind, DocsService } from './docs.service';
 
 export interface OpenDocument {
@@ -27,6 +27,9 @@ export class DocSession {
   readonly html = signal<string | null>(null);
   readonly browser = signal<DocWindowBar | null>(null);
   readonly viewing = computed(() => this.document() !== null || this.browser() !== null);
+  // Counts the user's requests (a document, Storybook, Swagger); a late answer
+  // of an earlier one never touches what a later one shows.
+  private request = 0;
 
   tabs(project: Project): DocTab[] {
     return docTabs(project);
@@ -37,6 +40,7 @@ export class DocSession {
   }
 
   async open(project: Project, tab: DocTab): Promise<void> {
+    this.request++;
     this.browser.set(null);
     this.document.set({ project, tab, error: null });
     this.html.set(null);
@@ -74,21 +78,25 @@ export class DocSession {
   }
 
   /**
-   * Links in a document open outside the app. In-page anchors scroll inside
-   * the document: followed as links they would resolve against the page's base
-   * address and reload the whole app.
+   * Links in a document never load anything into the app's page: followed
+   * there, even an empty or relative one would reload the whole app. Web,
+   * mail and phone addresses go to the host's opener, in-page anchors scroll
+   * inside the document, anything else does nothing.
    */
   openLink(event: MouseEvent): void {
     const link = docLinkOf(event.target);
     if (link === null) return;
     event.preventDefault();
+    // A middle click only has its default (a new tab or window) stopped.
+    if (event.type !== 'click' || event.button !== 0) return;
     if (link.kind === 'anchor') {
       const root = event.currentTarget instanceof Element ? event.currentTarget : null;
-      const anchor = root?.querySelector(`[id="${CSS.escape(link.id)}"], [name="${CSS.escape(link.id)}"]`);
+      const id = link.id.startsWith(DOC_ANCHOR_PREFIX) ? link.id : DOC_ANCHOR_PREFIX + link.id;
+      const anchor = root?.querySelector(`[id="${CSS.escape(id)}"], [name="${CSS.escape(id)}"]`);
       anchor?.scrollIntoView();
-      return;
+    } else if (link.kind === 'external') {
+      this.opener.openUrl(link.href).catch((reason: unknown) => this.errors.handleError(reason));
     }
-    this.opener.openUrl(link.href).catch((reason: unknown) => this.errors.handleError(reason));
   }
 
   private async openWindow(
@@ -99,17 +107,20 @@ export class DocSession {
     kind: DocWindowKind,
     address: () => Promise<string>,
   ): Promise<void> {
+    const request = ++this.request;
+    const latest = () => request === this.request;
     this.document.set(null);
     this.html.set(null);
     this.browser.set({ title, status });
     try {
       const url = await address();
-      // The bar was closed or another window was asked for meanwhile.
-      if (this.browser()?.title !== title) return;
+      // The bar was closed or something else was asked for meanwhile.
+      if (!latest() || this.browser()?.title !== title) return;
       await this.docs.openInWindow(project.id, title, url, kind);
-      this.browser.set(null);
+      if (latest()) this.browser.set(null);
     } catch (reason) {
-      this.browser.set({ title, status: reason instanceof Error ? reason.message : failure });
+      // A closed bar comes back with the failure; a later request's view stays.
+      if (latest()) this.browser.set({ title, status: reason instanceof Error ? reason.message : failure });
     }
   }
 }

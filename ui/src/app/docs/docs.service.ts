@@ -1,6 +1,7 @@
 import { Injectable, inject } from '@angular/core';
 import { HostBridge } from '../core/host/host-bridge';
 import { PtyService } from '../runs/pty.service';
+import { projectRunId } from '../runs/runner-rules';
 import { Project } from '../workspaces/workspace.model';
 import { DocTab, swaggerUrlFor } from './doc-rules';
 
@@ -17,7 +18,7 @@ export class DocsService {
   }
 
   swaggerUrl(project: Project): string | null {
-    return swaggerUrlFor(project, this.terminalLog(project.id));
+    return swaggerUrlFor(project, this.terminalLog(projectRunId(project)));
   }
 
   /** Starts the project's Storybook unless it runs already; resolves to its address. */
@@ -35,7 +36,7 @@ export class DocsService {
   async openSwagger(project: Project): Promise<string> {
     const url = this.swaggerUrl(project);
     if (url === null) throw new Error('Swagger was not detected');
-    if (!this.pty.isProjectRunning(project.id)) throw new Error('Start the project to open Swagger');
+    if (!this.pty.isProjectRunning(project)) throw new Error('Start the project to open Swagger');
     return url;
   }
 

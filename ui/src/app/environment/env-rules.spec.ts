@@ -119,6 +119,10 @@ describe('envVariableError', () => {
     ['properties', '-x', 'x', 'Invalid variable name'],
     // The value is looked at before the key.
     ['dotenv', '', 'a\nb', 'Value cannot contain line breaks'],
+    ['dotenv', 'K', 'a\u001Bb', 'Value cannot contain control characters'],
+    ['dotenv', 'K', 'a\u2028', 'Value cannot contain control characters'],
+    ['dotenv', 'K', 'tab\there', null],
+    ['yaml', 'k', 'a\u001Bb', null],
     ['json', 'k', 'a\rb', 'Value cannot contain line breaks'],
   ];
   it.each(cases)('%s %j = %j gives %s', (format, key, value, error) => {

@@ -179,12 +179,16 @@ export function envFormatNote(format: EnvFormat): string | null {
 }
 
 export const LINE_BREAK_ERROR = 'Value cannot contain line breaks';
+export const CONTROL_CHARACTER_ERROR = 'Value cannot contain control characters';
 export const INVALID_NAME_ERROR = 'Invalid variable name';
 
 export function envVariableError(format: EnvFormat, key: string, value: string): string | null {
   if (/[\n\r]/.test(value)) return LINE_BREAK_ERROR;
   switch (format) {
     case 'dotenv':
+      if (!/^[A-Za-z_][A-Za-z0-9_]*$/.test(key)) return INVALID_NAME_ERROR;
+      // No reader of .env files takes an escape for these, and some split lines at them.
+      return /[\x00-\x08\x0B-\x1F\x7F\u0085\u2028\u2029]/.test(value) ? CONTROL_CHARACTER_ERROR : null;
     case 'angular':
       return /^[A-Za-z_][A-Za-z0-9_]*$/.test(key) ? null : INVALID_NAME_ERROR;
     case 'json':

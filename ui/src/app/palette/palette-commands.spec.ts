@@ -30,8 +30,8 @@ function context(
 ): PaletteContext {
   return {
     activeWorkspaceId: active,
-    running: (id) => running.includes(id),
-    port: (id) => ports[id] ?? null,
+    running: (project) => running.includes(project.id),
+    port: (project) => ports[project.id] ?? null,
   };
 }
 
@@ -61,22 +61,22 @@ describe('buildPaletteCommands', () => {
 
   it('lists a stopped project, then workspaces, then the general commands', () => {
     expect(ids(buildPaletteCommands(list, context('main')))).toEqual([
-      'start:api',
-      'terminal:api',
-      'doc:readme:api',
-      'doc:changelog:api',
-      'doc:openapi:api',
-      'doc:storybook:api',
-      'environment:api',
-      'editor:api',
-      'start:web',
-      'terminal:web',
-      'environment:web',
-      'editor:web',
-      'start:labs-app',
-      'terminal:labs-app',
-      'environment:labs-app',
-      'editor:labs-app',
+      'start:main/api',
+      'terminal:main/api',
+      'doc:readme:main/api',
+      'doc:changelog:main/api',
+      'doc:openapi:main/api',
+      'doc:storybook:main/api',
+      'environment:main/api',
+      'editor:main/api',
+      'start:main/web',
+      'terminal:main/web',
+      'environment:main/web',
+      'editor:main/web',
+      'start:other/labs-app',
+      'terminal:other/labs-app',
+      'environment:other/labs-app',
+      'editor:other/labs-app',
       'branches:main',
       'workspace:other',
       'branches:other',
@@ -89,36 +89,36 @@ describe('buildPaletteCommands', () => {
   it('offers stop, restart, Swagger and the port only while a project runs with its own lease', () => {
     const commands = buildPaletteCommands(
       list,
-      context('main', ['api', 'web::1'], { api: 8080, 'web::1': 9000 }),
+      context('main', ['api', 'web'], { api: 8080 }),
     );
     const of = (id: string) => ids(commands.filter((c) => c.project?.id === id));
     expect(of('api')).toEqual([
-      'stop:api',
-      'restart:api',
-      'terminal:api',
-      'doc:readme:api',
-      'doc:changelog:api',
-      'doc:openapi:api',
-      'doc:storybook:api',
-      'doc:swagger:api',
-      'environment:api',
-      'copy-port:api',
-      'editor:api',
+      'stop:main/api',
+      'restart:main/api',
+      'terminal:main/api',
+      'doc:readme:main/api',
+      'doc:changelog:main/api',
+      'doc:openapi:main/api',
+      'doc:storybook:main/api',
+      'doc:swagger:main/api',
+      'environment:main/api',
+      'copy-port:main/api',
+      'editor:main/api',
     ]);
-    const copy = commands.find((c) => c.id === 'copy-port:api')!;
+    const copy = commands.find((c) => c.id === 'copy-port:main/api')!;
     expect(copy).toMatchObject({
       label: 'Copy port of api',
       action: 'Copy port',
       hint: 'Port 8080',
       port: 8080,
     });
-    expect(commands.find((c) => c.id === 'doc:swagger:api')).toMatchObject({
+    expect(commands.find((c) => c.id === 'doc:swagger:main/api')).toMatchObject({
       label: 'Open Swagger of api',
       action: 'Open Swagger',
       doc: 'swagger',
     });
-    // Running under a runner's session id: no lease keyed by the project itself.
-    expect(of('web')).not.toContain('copy-port:web');
+    // Running without a lease of the run's own (several runners): no port to copy.
+    expect(of('web')).not.toContain('copy-port:main/web');
   });
 
   it('labels the workspace commands with the workspace name', () => {
@@ -127,7 +127,7 @@ describe('buildPaletteCommands', () => {
       'Switch to workspace OTHER',
     );
     expect(commands.find((c) => c.id === 'branches:main')?.label).toBe('Switch branches in MAIN');
-    expect(commands.find((c) => c.id === 'editor:web')?.label).toBe('Open web in editor');
+    expect(commands.find((c) => c.id === 'editor:main/web')?.label).toBe('Open web in editor');
   });
 });
 
@@ -181,9 +181,9 @@ describe('groupPaletteCommands', () => {
     const ctx = context('main', ['web', 'labs-app']);
     const groups = groupPaletteCommands(buildPaletteCommands(list, ctx), '  ', [], ctx);
     expect(groups.map((g) => [g.id, g.label, g.hint ?? null, g.running, g.short])).toEqual([
-      ['project:web', 'web', null, true, true],
-      ['project:labs-app', 'labs-app', 'OTHER', true, true],
-      ['project:api', 'api', null, false, true],
+      ['project:main/web', 'web', null, true, true],
+      ['project:other/labs-app', 'labs-app', 'OTHER', true, true],
+      ['project:main/api', 'api', null, false, true],
       ['workspaces', 'Workspaces', null, false, false],
       ['general', 'General', null, false, false],
     ]);
@@ -198,20 +198,43 @@ describe('groupPaletteCommands', () => {
   it('puts existing history commands in Recent, most recent first, and keeps them in their groups', () => {
     const ctx = context('main', ['api']);
     const commands = buildPaletteCommands(list, ctx);
-    const groups = groupPaletteCommands(commands, '', ['settings', 'start:api', 'stop:api'], ctx);
+    const groups = groupPaletteCommands(commands, '', ['settings', 'start:main/api', 'stop:main/api'], ctx);
     expect(groups[0]).toMatchObject({ id: 'recent', label: 'Recent', short: false });
     // start:api no longer exists: the project runs.
-    expect(ids(groups[0].commands)).toEqual(['settings', 'stop:api']);
+    expect(ids(groups[0].commands)).toEqual(['settings', 'stop:main/api']);
     expect(groups.find((g) => g.id === 'general')?.commands.map((c) => c.id)).toContain('settings');
   });
 
   it('with a query keeps the ranked order of first appearance and no Recent group', () => {
     const ctx = context('main');
     const groups = groupPaletteCommands(buildPaletteCommands(list, ctx), 'idle', ['settings'], ctx);
-    expect(groups.map((g) => g.id)).toEqual(['project:idle']);
+    expect(groups.map((g) => g.id)).toEqual(['project:other/idle']);
     expect(groups[0].hint).toBe('OTHER');
     const settings = groupPaletteCommands(buildPaletteCommands(list, ctx), 'settings', [], ctx);
     expect(settings.map((g) => g.id)).toEqual(['general']);
+  });
+});
+
+describe('projects that share an id across workspaces', () => {
+  const mine = workspace('a', [project({ id: 'api', path: '/a/api' })]);
+  const theirs = workspace('b', [project({ id: 'api', path: '/b/api' })]);
+  const ctx: PaletteContext = {
+    activeWorkspaceId: 'a',
+    running: (p) => p.path === '/b/api',
+    port: () => null,
+  };
+
+  it('keep their own ids, groups and Recent entries', () => {
+    const commands = buildPaletteCommands([mine, theirs], ctx);
+    const groups = groupPaletteCommands(commands, '', ['start:a/api', 'stop:b/api'], ctx);
+    expect(groups.map((g) => [g.id, ids(g.commands).filter((id) => /^(start|stop|restart)/.test(id))])).toEqual([
+      ['recent', ['start:a/api', 'stop:b/api']],
+      ['project:b/api', ['stop:b/api', 'restart:b/api']],
+      ['project:a/api', ['start:a/api']],
+      ['workspaces', []],
+      ['general', []],
+    ]);
+    expect(groups[0].commands.map((c) => c.project?.path)).toEqual(['/a/api', '/b/api']);
   });
 });
 

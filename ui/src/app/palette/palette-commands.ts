@@ -33,8 +33,8 @@ export interface PaletteCommand {
 
 export interface PaletteContext {
   activeWorkspaceId: string | null;
-  running(projectId: string): boolean;
-  port(projectId: string): number | null;
+  running(project: Project): boolean;
+  port(project: Project): number | null;
 }
 
 export interface PaletteGroup {
@@ -88,9 +88,11 @@ function projectCommands(
   project: Project,
   context: PaletteContext,
 ): PaletteCommand[] {
-  const { id, name } = project;
-  const running = context.running(id);
-  const port = running ? context.port(id) : null;
+  // Project ids repeat across workspaces: an id, and so a Recent entry, names the workspace too.
+  const id = projectKey(workspace, project);
+  const { name } = project;
+  const running = context.running(project);
+  const port = running ? context.port(project) : null;
   const own = { workspace, project };
   const commands: PaletteCommand[] = [];
   if (running) {
@@ -253,8 +255,13 @@ export function rankPaletteCommands(
     .map((entry) => entry.command);
 }
 
+/** A project as one workspace holds it. */
+export function projectKey(workspace: Workspace, project: Project): string {
+  return `${workspace.id}/${project.id}`;
+}
+
 function groupKey(command: PaletteCommand): string {
-  if (command.project) return `project:${command.project.id}`;
+  if (command.project && command.workspace) return `project:${projectKey(command.workspace, command.project)}`;
   return command.kind === 'workspace' ? 'workspaces' : 'general';
 }
 
@@ -275,7 +282,7 @@ export function groupPaletteCommands(
         (c) =>
           !c.project ||
           c.workspace?.id === context.activeWorkspaceId ||
-          context.running(c.project.id),
+          context.running(c.project),
       )
     : rankPaletteCommands(commands, query, history);
   const groups = new Map<string, PaletteGroup>();
@@ -291,7 +298,7 @@ export function groupPaletteCommands(
               command.workspace && command.workspace.id !== context.activeWorkspaceId
                 ? command.workspace.name
                 : undefined,
-            running: context.running(command.project.id),
+            running: context.running(command.project),
             short: true,
             commands: [],
           }

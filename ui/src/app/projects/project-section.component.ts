@@ -1,4 +1,16 @@
-import { ChangeDetectionStrategy, Component, ElementRef, computed, effect, inject, input, output, signal, viewChild } from '@angular/core';
+import {
+  ChangeDetectionStrategy,
+  Component,
+  ElementRef,
+  computed,
+  effect,
+  inject,
+  input,
+  output,
+  signal,
+  untracked,
+  viewChild,
+} from '@angular/core';
 import { BranchSwitchDialogComponent } from '../branches/branch-switch-dialog.component';
 import { IconComponent } from '../core/icons/icon.component';
 import { DocPanelComponent } from '../docs/doc-panel.component';
@@ -15,6 +27,21 @@ import { RowMove } from './row-drag';
 
 type StatusTab = 'all' | 'running' | 'stopped';
 
+/** A rescan of one workspace and the note it left. */
+interface RescanState {
+  scanning: boolean;
+  message: string | null;
+  error: boolean;
+}
+
+const NO_RESCAN: RescanState = { scanning: false, message: null, error: false };
+
+/** A removal waiting for confirmation, with the workspace it was asked in. */
+interface PendingRemoval {
+  project: Project;
+  workspace: Workspace;
+}
+
 /** The active workspace's projects with the workspace tools: rescan, add, filter. */
 @Component({
   selector: 'app-project-section',
@@ -28,8 +55,8 @@ type StatusTab = 'all' | 'running' | 'stopped';
         <div class="section-title" [title]="workspace().name + '\\n' + (workspace().rootPath || 'Projects from any folder')">
           <h2>{{ workspace().name }}</h2>
           <p class="section-path">{{ workspace().rootPath || 'Projects from any folder' }}</p>
-          @if (rescanMessage(); as message) {
-            <p class="rescan-note" [class.is-error]="rescanError()" role="status">{{ message }}</p>
+          @if (rescanState().message; as message) {
+            <p class="rescan-note" [class.is-error]="rescanState().error" role="status">{{ message }}</p>
           }
         </div>
         <div class="section-tools">
@@ -38,12 +65,12 @@ type StatusTab = 'all' | 'running' | 'stopped';
           </button>
           @if (workspace().rootPath) {
             <button type="button" class="btn" title="Scan the workspace folder again" aria-label="Rescan folder"
-              [disabled]="scanning()" (click)="rescan()">
-              <app-icon name="refresh-cw" [class.spin]="scanning()" />
-              {{ scanning() ? 'Scanning…' : 'Rescan' }}
+              [disabled]="rescanState().scanning" (click)="rescan()">
+              <app-icon name="refresh-cw" [class.spin]="rescanState().scanning" />
+              {{ rescanState().scanning ? 'Scanning…' : 'Rescan' }}
             </button>
           }
-          <button type="button" class="btn" (click)="adding.set(true)"><app-icon name="plus" /> Add project</button>
+          <button type="button" class="btn" (click)="adding.set(workspace().id)"><app-icon name="plus" /> Add project</button>
           <label class="filter-field">
             <app-icon name="search" [size]="14" />
             <input #filterField type="search" placeholder="Filter" aria-label="Filter projects"
@@ -65,7 +92,7 @@ type StatusTab = 'all' | 'running' | 'stopped';
           <div class="empty-state">
             <h3>No projects yet</h3>
             <p>Add a project folder from any directory.</p>
-            <button type="button" class="btn" (click)="adding.set(true)"><app-icon name="plus" /> Add project</button>
+            <button type="button" class="btn" (click)="adding.set(workspace().id)"><app-icon name="plus" /> Add project</button>
           </div>
         } @else if (filtered().length === 0) {
           <div class="empty-state">
@@ -74,14 +101,15 @@ type StatusTab = 'all' | 'running' | 'stopped';
           </div>
         } @else {
           <app-project-table [projects]="filtered()" (environment)="environment.emit($event)"
-            (editCommand)="commandProject.set($event)" (remove)="removing.set($event)" (reorder)="reorder($event)" />
+            (editCommand)="commandProject.set({ project: $event, workspaceId: workspace().id })"
+            (remove)="removing.set({ project: $event, workspace: workspace() })" (reorder)="reorder($event)" />
         }
       </div>
     </section>
-    @if (adding()) {
-      <app-project-folder-dialog [workspaceId]="workspace().id" (closed)="adding.set(false)" />
+    @if (adding(); as workspaceId) {
+      <app-project-folder-dialog [workspaceId]="workspaceId" (closed)="adding.set(null)" />
     }
-    @if (removing(); as project) {
+    @if (removing(); as pending) {
       <div class="backdrop" (click)="removing.set(null)">
         <div class="dialog" role="dialog" aria-modal="true" aria-labelledby="remove-project-title"
           (click)="$event.stopPropagation()">
@@ -89,22 +117,22 @@ type StatusTab = 'all' | 'running' | 'stopped';
             <h2 id="remove-project-title">Remove project</h2>
             <button type="button" class="icon-btn" aria-label="Close" (click)="removing.set(null)"><app-icon name="x" /></button>
           </div>
-          <p class="dialog-text">Remove {{ project.name }} from {{ workspace().name }}. The folder stays on disk.</p>
+          <p class="dialog-text">Remove {{ pending.project.name }} from {{ pending.workspace.name }}. The folder stays on disk.</p>
           <div class="dialog-actions">
             <span class="spacer"></span>
             <button type="button" class="btn" (click)="removing.set(null)">Cancel</button>
-            <button type="button" class="btn btn-danger" (click)="confirmRemove(project)">Remove</button>
+            <button type="button" class="btn btn-danger" (click)="confirmRemove(pending)">Remove</button>
           </div>
         </div>
       </div>
     }
-    @if (commandProject(); as project) {
-      <app-command-dialog [project]="project" [workspaceId]="workspace().id" (closed)="commandProject.set(null)" />
+    @if (commandProject(); as open) {
+      <app-command-dialog [project]="open.project" [workspaceId]="open.workspaceId" (closed)="commandProject.set(null)" />
     }
-    @if (switching()) {
-      <!-- Made anew for each workspace shown, so it never mixes two workspaces' selections. -->
-      @for (shown of [workspace()]; track shown.id) {
-        <app-branch-switch-dialog [workspace]="shown" (closed)="switching.set(false)" />
+    @if (switchWorkspace(); as target) {
+      <!-- Made anew for each workspace, so it never mixes two workspaces' selections. -->
+      @for (shown of [target]; track shown.id) {
+        <app-branch-switch-dialog [workspace]="shown" (closed)="switching.set(null)" />
       }
     }
   `,
@@ -117,6 +145,7 @@ export class ProjectSectionComponent {
   protected readonly docs = inject(DocSession);
   private readonly workspaces = inject(WorkspaceService);
   private readonly filterField = viewChild.required<ElementRef<HTMLInputElement>>('filterField');
+  private readonly branchDialog = viewChild(BranchSwitchDialogComponent);
 
   protected readonly tabs: { value: StatusTab; label: string }[] = [
     { value: 'all', label: 'All' },
@@ -125,20 +154,26 @@ export class ProjectSectionComponent {
   ];
   protected readonly tab = signal<StatusTab>('all');
   protected readonly filter = signal('');
-  protected readonly adding = signal(false);
-  protected readonly switching = signal(false);
-  protected readonly commandProject = signal<Project | null>(null);
-  protected readonly removing = signal<Project | null>(null);
-  protected readonly scanning = signal(false);
-  protected readonly rescanMessage = signal<string | null>(null);
-  protected readonly rescanError = signal(false);
+  // Each dialog keeps the workspace it was opened for (by id), and closes
+  // when another workspace is shown.
+  protected readonly adding = signal<string | null>(null);
+  protected readonly switching = signal<string | null>(null);
+  protected readonly commandProject = signal<{ project: Project; workspaceId: string } | null>(null);
+  protected readonly removing = signal<PendingRemoval | null>(null);
+  private readonly rescans = signal<ReadonlyMap<string, RescanState>>(new Map());
+  protected readonly rescanState = computed(() => this.rescans().get(this.workspace().id) ?? NO_RESCAN);
   private seenWorkspaceId = '';
+
+  protected readonly switchWorkspace = computed(() => {
+    const id = this.switching();
+    return id === null ? null : (this.workspaces.workspaces().find((w) => w.id === id) ?? null);
+  });
 
   protected readonly filtered = computed(() => {
     const text = this.filter().trim().toLowerCase();
     const tab = this.tab();
     return this.workspace().projects.filter((project) => {
-      const running = this.pty.isProjectRunning(project.id);
+      const running = this.pty.isProjectRunning(project);
       if ((tab === 'running' && !running) || (tab === 'stopped' && running)) return false;
       if (text === '') return true;
       const texts = [project.name, project.path, project.project_type, project.git_branch, project.default_command,
@@ -150,10 +185,13 @@ export class ProjectSectionComponent {
   constructor() {
     effect(() => {
       const id = this.workspace().id;
-      if (id !== this.seenWorkspaceId) {
-        this.seenWorkspaceId = id;
-        this.rescanMessage.set(null);
-      }
+      untracked(() => {
+        if (id !== this.seenWorkspaceId) {
+          this.seenWorkspaceId = id;
+          this.clearRescanNotes();
+        }
+        this.closeDialogsOfOtherWorkspaces(id);
+      });
     });
     // A document whose project left every workspace is closed.
     effect(() => {
@@ -168,27 +206,44 @@ export class ProjectSectionComponent {
     void this.workspaces.reorderProjects(this.workspace().id, move.fromId, move.toId);
   }
 
-  /** Drops the project from the workspace; its folder stays on disk. */
-  protected async confirmRemove(project: Project): Promise<void> {
-    if (this.pty.isProjectRunning(project.id)) await this.pty.stopProject(project.id);
-    else this.pty.closeProjectTerminals(project.id);
+  private closeDialogsOfOtherWorkspaces(shownId: string): void {
+    if (this.adding() !== null && this.adding() !== shownId) this.adding.set(null);
+    if (this.removing() && this.removing()?.workspace.id !== shownId) this.removing.set(null);
+    if (this.commandProject() && this.commandProject()?.workspaceId !== shownId) this.commandProject.set(null);
+    // A switch under way keeps its dialog, on its own workspace, until it ends.
+    if (this.switching() !== null && this.switching() !== shownId && !this.branchDialog()?.isSwitching()) {
+      this.switching.set(null);
+    }
+  }
+
+  /** Drops the project from the workspace it was asked in; its folder stays on disk. */
+  protected async confirmRemove(pending: PendingRemoval): Promise<void> {
+    const { project, workspace } = pending;
+    const remaining = this.workspaces
+      .workspaces()
+      .flatMap((w) => (w.id === workspace.id ? w.projects.filter((p) => p.id !== project.id) : w.projects));
+    await this.pty.releaseProjects([project], remaining);
     const open = this.docs.document();
     const bar = this.docs.browser();
     if (open?.project.id === project.id || bar?.title.startsWith(`${project.name} `)) this.docs.close();
-    if (this.commandProject()?.id === project.id) this.commandProject.set(null);
-    await this.workspaces.removeProject(this.workspace().id, project.id);
-    this.removing.set(null);
+    const editing = this.commandProject();
+    if (editing?.workspaceId === workspace.id && editing.project.id === project.id) this.commandProject.set(null);
+    await this.workspaces.removeProject(workspace.id, project.id);
+    if (this.removing() === pending) this.removing.set(null);
   }
 
   reset(): void {
     this.tab.set('all');
     this.filter.set('');
     this.docs.close();
-    this.rescanMessage.set(null);
+    this.clearRescanNotes();
   }
 
-  openSwitch(): void {
-    this.switching.set(true);
+  /** Opens the branch switch for a workspace, the shown one unless another is named. */
+  openSwitch(workspaceId: string = this.workspace().id): void {
+    // A switch under way keeps its dialog.
+    if (this.branchDialog()?.isSwitching()) return;
+    this.switching.set(workspaceId);
   }
 
   /** A document, Storybook or Swagger of a project, as the command palette asks for it. */
@@ -209,19 +264,29 @@ export class ProjectSectionComponent {
     field.select();
   }
 
+  private setRescan(workspaceId: string, state: RescanState): void {
+    this.rescans.update((all) => new Map(all).set(workspaceId, state));
+  }
+
+  /** Notes are cleared; rescans under way go on. */
+  private clearRescanNotes(): void {
+    this.rescans.update((all) => new Map([...all].map(([id, state]) => [id, { ...state, message: null, error: false }])));
+  }
+
   protected async rescan(): Promise<void> {
-    if (this.scanning()) return;
-    this.scanning.set(true);
-    this.rescanMessage.set(null);
-    this.rescanError.set(false);
+    const workspaceId = this.workspace().id;
+    if (this.rescanState().scanning) return;
+    this.setRescan(workspaceId, { scanning: true, message: null, error: false });
+    let note: { message: string; error: boolean };
     try {
-      const added = await this.workspaces.rescanWorkspace(this.workspace().id);
-      this.rescanMessage.set(added === 0 ? 'Folder is up to date' : added === 1 ? 'Added 1 project' : `Added ${added} projects`);
+      const added = await this.workspaces.rescanWorkspace(workspaceId);
+      const message = added === 0 ? 'Folder is up to date' : added === 1 ? 'Added 1 project' : `Added ${added} projects`;
+      note = { message, error: false };
     } catch (reason) {
-      this.rescanError.set(true);
-      this.rescanMessage.set(reason instanceof Error ? reason.message : 'Could not rescan this folder');
-    } finally {
-      this.scanning.set(false);
+      note = { message: reason instanceof Error ? reason.message : 'Could not rescan this folder', error: true };
     }
+    // The note belongs to its workspace; one that is no longer shown has had its note cleared.
+    const shown = this.workspace().id === workspaceId;
+    this.setRescan(workspaceId, shown ? { scanning: false, ...note } : NO_RESCAN);
   }
 }

@@ -45,9 +45,9 @@ import { RowDrag, RowMove } from './row-drag';
             </td>
             <td class="project-path" [title]="project.path">{{ project.path }}</td>
             <td>
-              @if (pty.failedExit(project.id); as code) {
+              @if (pty.failedExit(project); as code) {
                 <span class="pill status-failed" [title]="'Exited with code ' + code">Failed</span>
-              } @else if (pty.isProjectRunning(project.id)) {
+              } @else if (pty.isProjectRunning(project)) {
                 <span class="pill status-running">Running</span>
               } @else {
                 <span class="pill status-stopped">Stopped</span>
@@ -98,15 +98,15 @@ import { RowDrag, RowMove } from './row-drag';
                   <app-icon name="swatch-book" [size]="14" /></button>
               }
               @if (project.docs.swagger_path) {
-                <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!pty.isProjectRunning(project.id)"
-                  [title]="pty.isProjectRunning(project.id) ? 'Swagger' : 'Start the project to open Swagger'"
+                <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!pty.isProjectRunning(project)"
+                  [title]="pty.isProjectRunning(project) ? 'Swagger' : 'Start the project to open Swagger'"
                   [attr.aria-label]="'Open Swagger for ' + project.name" (click)="openSwagger(project)">
                   <app-icon name="braces" [size]="14" /></button>
               }
               <button type="button" class="icon-btn icon-btn-small" title="Environment"
                 [attr.aria-label]="'Environment for ' + project.name" (click)="environment.emit(project)">
                 <app-icon name="variable" [size]="14" /></button>
-              @if (pty.isProjectRunning(project.id)) {
+              @if (pty.isProjectRunning(project)) {
                 <button type="button" class="icon-btn icon-btn-small is-restart" title="Restart"
                   [attr.aria-label]="'Restart ' + project.name" (click)="restart(project)">
                   <app-icon name="refresh-cw" [size]="14" /></button>
@@ -121,7 +121,7 @@ import { RowDrag, RowMove } from './row-drag';
               <button type="button" class="icon-btn icon-btn-small" title="Open terminal"
                 [attr.aria-label]="'Open terminal for ' + project.name" (click)="openTerminal(project)">
                 <app-icon name="square-terminal" [size]="14" /></button>
-              @if (!pty.isProjectRunning(project.id)) {
+              @if (!pty.isProjectRunning(project)) {
                 <button type="button" class="icon-btn icon-btn-small" title="Remove from workspace"
                   [attr.aria-label]="'Remove ' + project.name" (click)="remove.emit(project)">
                   <app-icon name="trash-2" [size]="14" /></button>
@@ -172,11 +172,11 @@ export class ProjectTableComponent {
   }
 
   protected stop(project: Project): void {
-    void this.pty.stopProject(project.id);
+    void this.pty.stopProject(project);
   }
 
   protected restart(project: Project): void {
-    void this.pty.stopProject(project.id).then(() => this.pty.startProject(project));
+    void this.pty.restartProject(project);
   }
 
   protected openTerminal(project: Project): void {
@@ -184,7 +184,7 @@ export class ProjectTableComponent {
   }
 
   protected openSwagger(project: Project): void {
-    if (this.pty.isProjectRunning(project.id)) void this.docs.swagger(project);
+    if (this.pty.isProjectRunning(project)) void this.docs.swagger(project);
   }
 
   protected dragStart(event: PointerEvent, id: string): void {

@@ -1,6 +1,7 @@
 import { project } from '../../testing/projects';
 import { Project, Runner } from '../workspaces/workspace.model';
 import {
+  belongsToProject,
   commandSummary,
   hasWaitCycle,
   isFailureExit,
@@ -8,6 +9,7 @@ import {
   looksReady,
   portFromCommand,
   preferredPort,
+  projectRunId,
   projectRunners,
   projectSessions,
   sessionProject,
@@ -20,18 +22,34 @@ describe('projectRunners and session ids', () => {
   it('falls back to the stock command as runner main when every stored command is blank', () => {
     const p = project({ id: 'web', default_command: '  npm start ', runners: [r('a', '  '), r('b', '')] });
     expect(projectRunners(p)).toEqual([r('main', 'npm start')]);
-    expect(projectSessions(p).map((s) => s.sessionId)).toEqual(['web']);
+    expect(projectSessions(p).map((s) => s.sessionId)).toEqual([projectRunId(p)]);
   });
 
-  it('names one stored runner by the project id and several by project id :: runner id', () => {
-    expect(projectSessions(project({ id: 'web', runners: [r('u1', 'npm run dev')] })).map((s) => s.sessionId)).toEqual([
-      'web',
-    ]);
+  it('names one stored runner by the run id and several by run id :: runner id', () => {
+    const one = project({ id: 'web', runners: [r('u1', 'npm run dev')] });
+    expect(projectSessions(one).map((s) => s.sessionId)).toEqual([projectRunId(one)]);
     const two = project({ id: 'web', runners: [r('u1', ' npm run dev '), r('u2', 'npm run api')] });
+    const run = projectRunId(two);
     expect(projectSessions(two).map((s) => [s.sessionId, s.runner.command])).toEqual([
-      ['web::u1', 'npm run dev'],
-      ['web::u2', 'npm run api'],
+      [`${run}::u1`, 'npm run dev'],
+      [`${run}::u2`, 'npm run api'],
     ]);
+  });
+
+  // Project ids repeat across workspaces; a run is one folder.
+  it.each<[string, Partial<Project>, Partial<Project>, boolean]>([
+    ['the same folder under the same id', { id: 'api', path: '/srv/a/api' }, { id: 'api', path: '/srv/a/api' }, true],
+    ['the same folder under another id', { id: 'api', path: '/srv/a/api' }, { id: 'api-2', path: '/srv/a/api' }, true],
+    ['the same folder written with a trailing slash', { id: 'api', path: '/srv/a/api/' }, { id: 'api', path: '/srv/a//api' }, true],
+    ['two folders that share a name', { id: 'api', path: '/srv/a/api' }, { id: 'api', path: '/srv/b/api' }, false],
+    ['a folder and its parent', { id: 'api', path: '/srv/a' }, { id: 'api', path: '/srv/a/api' }, false],
+  ])('%s: one run is %s', (_name, first, second, same) => {
+    const a = projectRunId(project({ id: 'x', ...first }));
+    const b = projectRunId(project({ id: 'x', ...second }));
+    expect(a === b).toBe(same);
+    expect(a).toMatch(/^[^/]+~[0-9a-f]{8}$/);
+    // A session of one run never belongs to the other.
+    expect(belongsToProject(`${a}::u1`, b)).toBe(same);
   });
 
   it.each<[string, Runner & { waits_for?: string }, string | null]>([

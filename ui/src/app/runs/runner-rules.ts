@@ -1,7 +1,7 @@
 // Which runners a project has, how their sessions are named, in which order
 // they start, and the port and serve rules that go with a start.
 import { Project, ProjectType, Runner } from '../workspaces/workspace.model';
-import { sessionBelongsTo } from './session-ids';
+import { runIdOfFolder, sessionBelongsTo } from './session-ids';
 
 export const MAIN_RUNNER_ID = 'main';
 
@@ -43,13 +43,19 @@ export function projectRunners(project: Pick<Project, 'runners' | 'default_comma
   });
 }
 
-export function sessionIdFor(projectId: string, runners: readonly Runner[], runner: Runner): string {
-  return runners.length === 1 ? projectId : `${projectId}::${runner.id}`;
+/** The project's run: the base of its session ids, named by its folder (not by its project id). */
+export function projectRunId(project: Pick<Project, 'path'>): string {
+  return runIdOfFolder(project.path);
+}
+
+export function sessionIdFor(runId: string, runners: readonly Runner[], runner: Runner): string {
+  return runners.length === 1 ? runId : `${runId}::${runner.id}`;
 }
 
 export function projectSessions(project: Project): { runner: Runner; sessionId: string }[] {
   const runners = projectRunners(project);
-  return runners.map((runner) => ({ runner, sessionId: sessionIdFor(project.id, runners, runner) }));
+  const runId = projectRunId(project);
+  return runners.map((runner) => ({ runner, sessionId: sessionIdFor(runId, runners, runner) }));
 }
 
 export const belongsToProject = sessionBelongsTo;

@@ -1,4 +1,5 @@
 import { project } from '../../testing/projects';
+import { projectRunId } from './runner-rules';
 import { sessionLabel } from './session-label';
 
 describe('sessionLabel', () => {
@@ -10,11 +11,12 @@ describe('sessionLabel', () => {
     ],
   });
   const api = project({ id: 'api', name: 'API' });
+  const run = projectRunId(web);
   it.each([
-    ['web::b', 'web · 2 npm run dev'],
-    ['web', 'web'],
-    ['web::gone', 'web'],
-    ['api', 'API'],
+    [`${run}::b`, 'web · 2 npm run dev'],
+    [run, 'web'],
+    [`${run}::gone`, 'web'],
+    [projectRunId(api), 'API'],
     ['stray', 'stray'],
   ])('%s reads %s', (id, label) => expect(sessionLabel([web, api], id)).toBe(label));
 });

@@ -45,7 +45,15 @@ export class SessionLogs {
     return this.logs.get(sessionId)?.length ?? 0;
   }
 
-  /** Whether the log holds a readiness phrase anywhere. */
+  /** A new run of the session starts: readiness counts only what it prints from here on. */
+  markStart(sessionId: string): void {
+    const log = this.logs.get(sessionId);
+    if (!log) return;
+    log.ready = false;
+    log.tail = '';
+  }
+
+  /** Whether the log holds a readiness phrase since the session's latest start. */
   looksReady(sessionId: string): boolean {
     return this.logs.get(sessionId)?.ready ?? false;
   }

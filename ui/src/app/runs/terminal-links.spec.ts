@@ -1,4 +1,4 @@
-import { isOpenableLink, linksInLine } from './terminal-links';
+import { Cell, isOpenableLink, linksInCells, linksInLine } from './terminal-links';
 
 describe('terminal links', () => {
   it.each<[string, { text: string; start: number; end: number }[]]>([
@@ -18,4 +18,26 @@ describe('terminal links', () => {
     ['file:///etc/passwd', false],
     ['javascript:alert(1)', false],
   ])('%s opens: %s', (url, opens) => expect(isOpenableLink(url)).toBe(opens));
+
+  /** Cells of a row as a terminal holds them: a wide character, then the cell it covers. */
+  const cells = (text: string, cols: number): Cell[] => {
+    const row: Cell[] = [];
+    for (const char of text) {
+      const wide = /[\u1100-\u115f\u2e80-\ua4cf\uac00-\ud7a3\uf900-\ufaff\uff00-\uff60]|\p{Extended_Pictographic}/u.test(char);
+      row.push({ chars: char, width: wide ? 2 : 1 });
+      if (wide) row.push({ chars: '', width: 0 });
+    }
+    while (row.length < cols) row.push({ chars: '', width: 1 });
+    return row;
+  };
+
+  it.each<[string, string[], { text: string; start: [number, number]; end: [number, number] }[]]>([
+    ['plain text', ['go http://a.b now'], [{ text: 'http://a.b', start: [4, 1], end: [13, 1] }]],
+    ['after wide characters', ['日本 http://a.b'], [{ text: 'http://a.b', start: [6, 1], end: [15, 1] }]],
+    ['after an emoji of two code units', ['🚀 localhost:4200'], [{ text: 'http://localhost:4200', start: [4, 1], end: [17, 1] }]],
+    ['wrapped over two rows', ['see https://', 'example.org/x y'], [{ text: 'https://example.org/x', start: [5, 1], end: [13, 2] }]],
+  ])('%s are measured in cells', (_name, rows, links) => {
+    const found = linksInCells(rows.map((row, i) => cells(row, i < rows.length - 1 ? row.length : 20)), 1);
+    expect(found.map((l) => ({ text: l.text, start: [l.start.x, l.start.y], end: [l.end.x, l.end.y] }))).toEqual(links);
+  });
 });

@@ -12,7 +12,7 @@ import {
 import { IconComponent } from '../core/icons/icon.component';
 import { WorkspaceService } from '../workspaces/workspace.service';
 import { PtyService } from './pty.service';
-import { belongsToProject } from './runner-rules';
+import { belongsToProject, projectRunId } from './runner-rules';
 import { sessionLabel } from './session-label';
 import { TerminalComponent } from './terminal.component';
 
@@ -20,6 +20,8 @@ interface DockTab {
   id: string;
   name: string;
   running: boolean;
+  /** The tab's shell has ended; a key press in it starts a new one. */
+  ended: boolean;
 }
 
 /** The terminal dock: a tab per open session of the active workspace, a find bar and a minimise button. */
@@ -38,8 +40,11 @@ interface DockTab {
             (click)="selectTab(tab.id)" (keydown.enter)="selectTab(tab.id)"
             (pointerdown)="onPointerDown($event, tab.id)" (pointermove)="onPointerMove($event)"
             (pointerup)="onPointerUp($event)" (pointercancel)="onPointerCancel()">
-            <span class="dock-dot" [class.running]="tab.running"></span>
+            <span class="dock-dot" [class.running]="tab.running" [class.ended]="tab.ended"></span>
             <span class="dock-label" [title]="tab.name">{{ tab.name }}</span>
+            @if (tab.ended) {
+              <span class="dock-ended" title="The shell has ended. Press any key in the terminal to start a new one.">ended</span>
+            }
             <button type="button" class="dock-close" [attr.aria-label]="'Close ' + tab.name"
               (pointerdown)="$event.stopPropagation()" (click)="closeTab($event, tab.id)">
               <app-icon name="x" [size]="12" />
@@ -85,6 +90,8 @@ interface DockTab {
     .dock-label { overflow: hidden; text-overflow: ellipsis; white-space: nowrap; font-size: 12px; }
     .dock-dot { width: 7px; height: 7px; border-radius: 50%; background: var(--text-muted, #727072); flex: none; }
     .dock-dot.running { background: var(--success, #a9dc76); }
+    .dock-dot.ended { background: transparent; box-shadow: inset 0 0 0 1px var(--text-muted, #727072); }
+    .dock-ended { font-size: 11px; opacity: .7; flex: none; }
     .dock-close, .dock-minimize { border: 0; background: transparent; color: inherit; cursor: pointer; display: grid; place-items: center; }
     .dock-minimize { width: 36px; flex: none; }
     .dock-find { display: flex; align-items: center; gap: 4px; height: 36px; padding: 0 8px; flex: none; }
@@ -107,11 +114,18 @@ export class TerminalListComponent {
 
   protected readonly tabs = computed<DockTab[]>(() => {
     const projects = this.workspaces.activeWorkspace()?.projects ?? [];
+    const runs = projects.map((project) => projectRunId(project));
     this.pty.runningProjectIds();
+    const ended = this.pty.endedShells();
     return this.pty
       .openTerminalProjectIds()
-      .filter((id) => projects.some((project) => belongsToProject(id, project.id)))
-      .map((id) => ({ id, name: sessionLabel(projects, id), running: this.pty.isProjectRunning(id) }));
+      .filter((id) => runs.some((run) => belongsToProject(id, run)))
+      .map((id) => ({
+        id,
+        name: sessionLabel(projects, id),
+        running: this.pty.isSessionRunning(id),
+        ended: ended.has(id),
+      }));
   });
 
   constructor() {

@@ -18,8 +18,13 @@ import { OpenerAdapter } from '../core/host/host-services';
 import { ThemeService } from '../core/settings/theme.service';
 import { PtyService } from './pty.service';
 import { isPageShortcut } from './terminal-keys';
-import { isOpenableLink, linksInLine } from './terminal-links';
+import { Cell, isOpenableLink, linksInCells } from './terminal-links';
 import { terminalTheme } from './terminal-theme';
+
+/** How long a terminal waits for its size to settle before it refits. */
+export const REFIT_DELAY_MS = 100;
+/** How far a wrapped line is followed for a link, in rows either way. */
+const WRAP_ROWS = 20;
 
 /** One session's terminal: replays its output, then writes each new chunk as it comes. */
 @Component({
@@ -49,6 +54,8 @@ export class TerminalComponent {
   private searchAddon: SearchAddon | null = null;
   private linkProvider: IDisposable | null = null;
   private stopListening: (() => void) | null = null;
+  private resizeObserver: ResizeObserver | null = null;
+  private refitTimer: ReturnType<typeof setTimeout> | null = null;
   private lastWrittenLength = 0;
 
   constructor() {
@@ -62,6 +69,8 @@ export class TerminalComponent {
     afterNextRender(() => this.create());
     inject(DestroyRef).onDestroy(() => {
       this.stopListening?.();
+      this.resizeObserver?.disconnect();
+      if (this.refitTimer !== null) clearTimeout(this.refitTimer);
       this.linkProvider?.dispose();
       this.searchAddon?.dispose();
       this.terminal?.dispose();
@@ -76,6 +85,13 @@ export class TerminalComponent {
       fontFamily: 'ui-monospace, SFMono-Regular, Menlo, Consolas, monospace',
       lineHeight: 1.1,
       theme: terminalTheme(this.theme.theme()),
+      // Hyperlinks the program writes (OSC 8) follow the rule of detected
+      // links: only Ctrl/Cmd-click opens, with no prompt of the emulator's own.
+      linkHandler: {
+        activate: (event, url) => {
+          if (event.ctrlKey || event.metaKey) this.openLink(url);
+        },
+      },
     });
     this.terminal = terminal;
     this.fitAddon = new FitAddon();
@@ -95,6 +111,25 @@ export class TerminalComponent {
     });
     this.fitSoon(this.active());
     terminal.onData((data) => void this.pty.sendInput(this.projectId(), data));
+    // The window, the find bar or the dock changed the terminal's room.
+    this.resizeObserver = new ResizeObserver(() => this.refitLater());
+    this.resizeObserver.observe(this.host().nativeElement);
+  }
+
+  private refitLater(): void {
+    if (this.refitTimer !== null) clearTimeout(this.refitTimer);
+    this.refitTimer = setTimeout(() => {
+      this.refitTimer = null;
+      const terminal = this.terminal;
+      const host = this.host().nativeElement;
+      // A minimised dock has no room at all: keep the last size.
+      if (!terminal || !this.fitAddon || host.clientWidth === 0 || host.clientHeight === 0) return;
+      const { cols, rows } = terminal;
+      this.fitAddon.fit();
+      if (terminal.cols !== cols || terminal.rows !== rows) {
+        void this.pty.resizeTerminal(this.projectId(), terminal.cols, terminal.rows);
+      }
+    }, REFIT_DELAY_MS);
   }
 
   flushPendingLogs(): void {
@@ -134,16 +169,33 @@ export class TerminalComponent {
     });
   }
 
+  /** The links that touch one row, measured in cells; a link wrapped over rows is found whole. */
   linksOnLine(lineNumber: number): ILink[] | undefined {
-    const line = this.terminal?.buffer.active.getLine(lineNumber - 1)?.translateToString(false);
-    if (line === undefined) return undefined;
-    const links = linksInLine(line).map<ILink>((link) => ({
-      text: link.text,
-      range: { start: { x: link.start, y: lineNumber }, end: { x: link.end, y: lineNumber } },
-      activate: (event, url) => {
-        if (event.ctrlKey || event.metaKey) this.openLink(url);
-      },
-    }));
+    const buffer = this.terminal?.buffer.active;
+    if (!buffer?.getLine(lineNumber - 1)) return undefined;
+    let top = lineNumber - 1;
+    while (top > lineNumber - 1 - WRAP_ROWS && top > 0 && buffer.getLine(top)?.isWrapped) top--;
+    let bottom = lineNumber - 1;
+    while (bottom < lineNumber - 1 + WRAP_ROWS && buffer.getLine(bottom + 1)?.isWrapped) bottom++;
+    const rows: Cell[][] = [];
+    for (let y = top; y <= bottom; y++) {
+      const line = buffer.getLine(y);
+      const cells: Cell[] = [];
+      for (let x = 0; line && x < line.length; x++) {
+        const cell = line.getCell(x);
+        cells.push({ chars: cell?.getChars() ?? '', width: cell?.getWidth() ?? 1 });
+      }
+      rows.push(cells);
+    }
+    const links = linksInCells(rows, top + 1)
+      .filter((link) => link.start.y <= lineNumber && lineNumber <= link.end.y)
+      .map<ILink>((link) => ({
+        text: link.text,
+        range: { start: link.start, end: link.end },
+        activate: (event, url) => {
+          if (event.ctrlKey || event.metaKey) this.openLink(url);
+        },
+      }));
     return links.length > 0 ? links : undefined;
   }
 

@@ -32,7 +32,7 @@ const CUSTOM = 'Custom';
         </div>
         <label class="field">
           <span class="field-label">Editor</span>
-          <select class="input" (change)="choosePreset($any($event.target).value)">
+          <select class="input" (change)="choosePreset($any($event.target))">
             @for (preset of presets; track preset.label) {
               <option [value]="preset.label" [selected]="chosenPreset() === preset.label">{{ preset.label }}</option>
             }
@@ -69,11 +69,15 @@ export class SettingsDialogComponent {
     return EDITOR_PRESETS.find((preset) => preset.command === command)?.label ?? CUSTOM;
   }
 
-  protected choosePreset(label: string): void {
-    const preset = EDITOR_PRESETS.find((p) => p.label === label);
-    if (!preset) return;
-    this.command.set(preset.command);
-    this.editor.set(preset.command);
+  protected choosePreset(list: HTMLSelectElement): void {
+    const preset = EDITOR_PRESETS.find((p) => p.label === list.value);
+    if (preset) {
+      this.command.set(preset.command);
+      this.editor.set(preset.command);
+    }
+    // "Custom" changes nothing, so the list goes back to what the field holds:
+    // the option bindings have not changed and would not put it back.
+    list.value = this.chosenPreset();
   }
 
   protected typeCommand(text: string): void {

@@ -12,7 +12,7 @@ import { ProjectSectionComponent } from '../projects/project-section.component';
 import { PortBookService } from '../runs/port-book.service';
 import { PtyService } from '../runs/pty.service';
 import { PortsDialogComponent } from '../runs/ports-dialog.component';
-import { preferredPort } from '../runs/runner-rules';
+import { projectRunId, preferredPort } from '../runs/runner-rules';
 import { sessionBelongsTo } from '../runs/session-ids';
 import { TerminalListComponent } from '../runs/terminal-list.component';
 import { ScanSummaryComponent } from '../workspaces/scan-summary.component';
@@ -128,8 +128,8 @@ export class ShellComponent implements OnInit {
 
   readonly paletteContext = computed<PaletteContext>(() => ({
     activeWorkspaceId: this.activeWorkspace()?.id ?? null,
-    running: (projectId) => this.pty.isProjectRunning(projectId),
-    port: (projectId) => this.ports.leaseFor(projectId)?.port ?? null,
+    running: (project) => this.pty.isProjectRunning(project),
+    port: (project) => this.ports.leaseFor(projectRunId(project))?.port ?? null,
   }));
 
   readonly paletteCommands = computed(() =>
@@ -140,7 +140,7 @@ export class ShellComponent implements OnInit {
     const projects = this.activeWorkspace()?.projects ?? [];
     return this.pty
       .openTerminalProjectIds()
-      .some((session) => projects.some((project) => sessionBelongsTo(session, project.id)));
+      .some((session) => projects.some((project) => sessionBelongsTo(session, projectRunId(project))));
   });
 
   async ngOnInit(): Promise<void> {
@@ -154,10 +154,10 @@ export class ShellComponent implements OnInit {
     const running = PREVIEW_RUNNING.map((id) => projects.find((p) => p.id === id))
       .filter((project): project is Project => !!project)
       .map((project) => ({ project, port: preferredPort(project) }));
-    this.pty.seedRunning(running.map(({ project }) => project.id));
+    this.pty.seedRunning(running.map(({ project }) => projectRunId(project)));
     this.ports.seedRunning(
       running.map(({ project, port }) => ({
-        project_id: project.id,
+        project_id: projectRunId(project),
         project_name: project.name,
         port,
         preferred: port,
@@ -240,13 +240,10 @@ export class ShellComponent implements OnInit {
         if (project) await this.pty.startProject(project);
         break;
       case 'stop':
-        if (project) await this.pty.stopProject(project.id);
+        if (project) await this.pty.stopProject(project);
         break;
       case 'restart':
-        if (project) {
-          await this.pty.stopProject(project.id);
-          await this.pty.startProject(project);
-        }
+        if (project) await this.pty.restartProject(project);
         break;
       case 'terminal':
         if (project) this.pty.openProjectShell(project);
@@ -258,7 +255,7 @@ export class ShellComponent implements OnInit {
         if (command.port !== undefined) await navigator.clipboard.writeText(String(command.port));
         break;
       case 'branches':
-        this.section()?.openSwitch();
+        this.section()?.openSwitch(command.workspace?.id);
         break;
       case 'ports':
         await this.openPorts();

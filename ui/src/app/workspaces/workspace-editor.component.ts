@@ -13,6 +13,7 @@ import {
 } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
 import { PtyService } from '../runs/pty.service';
+import { projectRunId } from '../runs/runner-rules';
 import { cropImage } from './crop-image';
 import { WorkspaceMarkComponent } from './workspace-mark.component';
 import { WorkspaceService } from './workspace.service';
@@ -123,9 +124,19 @@ export class WorkspaceEditorComponent implements AfterViewInit {
   protected readonly confirming = signal(false);
   protected readonly deleting = signal(false);
   protected readonly projectCount = computed(() => this.workspace()?.projects.length ?? 0);
-  protected readonly runningCount = computed(
-    () => this.workspace()?.projects.filter((p) => this.pty.isProjectRunning(p.id)).length ?? 0,
-  );
+  /** The runs the delete stops: those no other workspace holds. */
+  protected readonly runningCount = computed(() => {
+    const workspace = this.workspace();
+    if (!workspace) return 0;
+    const held = new Set(
+      this.workspaces
+        .workspaces()
+        .filter((w) => w.id !== workspace.id)
+        .flatMap((w) => w.projects.map((p) => projectRunId(p))),
+    );
+    const runs = workspace.projects.filter((p) => this.pty.isProjectRunning(p)).map((p) => projectRunId(p));
+    return new Set(runs.filter((run) => !held.has(run))).size;
+  });
 
   ngAfterViewInit(): void {
     const workspace = this.workspace();
@@ -181,10 +192,11 @@ export class WorkspaceEditorComponent implements AfterViewInit {
     if (!workspace || this.deleting()) return;
     this.deleting.set(true);
     try {
-      for (const project of workspace.projects) {
-        if (this.pty.isProjectRunning(project.id)) await this.pty.stopProject(project.id);
-        else this.pty.closeProjectTerminals(project.id);
-      }
+      const remaining = this.workspaces
+        .workspaces()
+        .filter((w) => w.id !== workspace.id)
+        .flatMap((w) => w.projects);
+      await this.pty.releaseProjects(workspace.projects, remaining);
       await this.workspaces.deleteWorkspace(workspace.id);
       this.closed.emit();
     } catch (reason) {

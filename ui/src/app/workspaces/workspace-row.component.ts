@@ -87,7 +87,7 @@ export class WorkspaceRowComponent {
     const n = workspace.projects.length;
     let text = `${n} ${n === 1 ? 'project' : 'projects'}`;
     if (active) {
-      const running = workspace.projects.filter((p) => this.pty.isProjectRunning(p.id)).length;
+      const running = workspace.projects.filter((p) => this.pty.isProjectRunning(p)).length;
       if (running > 0) text += ` · ${running} running`;
     }
     return text;

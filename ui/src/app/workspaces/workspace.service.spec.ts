@@ -426,4 +426,18 @@ describe('WorkspaceService in preview mode', () => {
     expect(await service.pickFolder('Choose a project folder')).toBeNull();
     expect(bridge.calls).toEqual([]);
   });
+
+  it('rescans take the projects of the sample workspace with the same id, none for others', async () => {
+    const bridge = new ScriptedHostBridge();
+    const { service } = setup(bridge, false);
+    await service.loadInitialWorkspaces();
+    await service.removeProject('preview-labs', 'labs-desktop');
+    const [quelto] = service.workspaces();
+    // Another workspace on the sample folder, as a folder import makes it.
+    await service.commit([...service.workspaces(), { ...quelto, id: 'imported', projects: [] }], 'imported');
+    expect(await service.rescanWorkspace('preview-labs')).toBe(1);
+    expect(await service.rescanWorkspace('imported')).toBe(0);
+    expect(service.workspaces().map((w) => w.projects.length)).toEqual([quelto.projects.length, 2, 0]);
+    expect(bridge.calls).toEqual([]);
+  });
 });

@@ -2,7 +2,7 @@ import { ErrorHandler, Injectable, inject, signal } from '@angular/core';
 import { DESKTOP_HOST, HostBridge, rejectionText } from '../core/host/host-bridge';
 import { DialogAdapter } from '../core/host/host-services';
 import { NoticeService } from '../core/notices/notice.service';
-import { sampleWorkspaces } from '../core/preview/samples';
+import { sampleRescan, sampleWorkspaces } from '../core/preview/samples';
 import { WorkspaceStoreService } from './workspace-store.service';
 import { takeInWorkspaces } from './stored-workspaces';
 import {
@@ -184,8 +184,9 @@ export class WorkspaceService {
     if (!workspace) return 0;
     const root = workspace.rootPath.trim();
     if (root === '' && !workspace.source) throw new Error('This workspace has no folder');
-    const fresh =
-      workspace.source?.kind === 'code-workspace'
+    const fresh = !this.desktop
+      ? sampleRescan(workspaceId)
+      : workspace.source?.kind === 'code-workspace'
         ? await this.bridge.invoke<ScanResult>('import_code_workspace', { path: workspace.source.path })
         : await this.bridge.invoke<ScanResult>('scan_folder', { path: root });
     // Merged into the workspace as it is now: edits made during the scan

@@ -97,6 +97,12 @@ export function sampleScan(path: string): ScanResult {
   return { projects, skipped: [{ name: 'notes', reason: NOT_A_PROJECT_REASON }], root_is_project: false };
 }
 
+/** What a rescan finds in the preview: the projects of the sample workspace with that id, none for others. */
+export function sampleRescan(workspaceId: string): ScanResult {
+  const projects = sampleWorkspaces().find((w) => w.id === workspaceId)?.projects ?? [];
+  return { projects, skipped: [], root_is_project: false };
+}
+
 export function sampleCodeWorkspaceImport(): ScanResult {
   return { projects: sampleQueltoProjects(), skipped: [{ name: 'Server', reason: 'Remote folder' }], root_is_project: false };
 }

@@ -2,6 +2,7 @@ import { Injectable, inject } from '@angular/core';
 import { ErrorLogEntry, ErrorLogService } from '../errors/error-log.service';
 import { SystemInfo, SystemInfoAdapter } from '../system/system-info';
 import { PtyService } from '../../runs/pty.service';
+import { projectRunId } from '../../runs/runner-rules';
 import { WorkspaceService } from '../../workspaces/workspace.service';
 import { Workspace } from '../../workspaces/workspace.model';
 
@@ -56,7 +57,10 @@ export class SupportService {
   async report(): Promise<string> {
     const info = await this.systemInfo.systemInfo();
     const workspaces = this.workspaces.workspaces();
-    const running = workspaces.flatMap((w) => w.projects).filter((p) => this.pty.isProjectRunning(p.id)).length;
+    // The same folder in two workspaces is one run.
+    const running = new Set(
+      workspaces.flatMap((w) => w.projects).filter((p) => this.pty.isProjectRunning(p)).map((p) => projectRunId(p)),
+    ).size;
     return diagnosticsReport({ info, workspaces, running, errors: this.errorLog.entries() });
   }
 }

@@ -1,0 +1,63 @@
+#include "domain/env_text/text_lines.hpp"
+
+namespace quelto_app_lib::domain::env_text {
+
+std::string_view strip_bom(std::string_view text) {
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  return text;
+}
+
+TextLines::TextLines(std::string_view text) {
+  const auto body = strip_bom(text);
+  m_bom = std::string(text.substr(0, text.size() - body.size()));
+  bool first_break = true;
+  std::size_t start = 0;
+  while (start < body.size()) {
+    const auto end = body.find('\n', start);
+    if (end == std::string_view::npos) {
+      m_lines.push_back({std::string(body.substr(start)), ""});
+      break;
+    }
+    const bool crlf = end > start && body[end - 1] == '\r';
+    const auto eol = crlf ? std::string("\r\n") : std::string("\n");
+    if (first_break) {
+      m_eol = eol;
+      first_break = false;
+    }
+    m_lines.push_back({std::string(body.substr(start, end - start - (crlf ? 1 : 0))), eol});
+    start = end + 1;
+  }
+}
+
+void TextLines::insert(std::size_t at, const std::vector<std::string>& texts) {
+  if (texts.empty()) return;
+  std::vector<TextLine> added;
+  for (const auto& text : texts) added.push_back({text, m_eol});
+  if (at == m_lines.size() && !m_lines.empty() && m_lines.back().eol.empty()) {
+    m_lines.back().eol = m_eol;
+    added.back().eol.clear();
+  }
+  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+}
+
+void TextLines::replace(std::size_t from, std::size_t to, std::string text) {
+  m_lines[from].text = std::move(text);
+  m_lines[from].eol = m_lines[to - 1].eol;
+  erase(from + 1, to);
+}
+
+void TextLines::erase(std::size_t from, std::size_t to) {
+  m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(from),
+                m_lines.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+std::string TextLines::join() const {
+  std::string out = m_bom;
+  for (const auto& line : m_lines) {
+    out += line.text;
+    out += line.eol;
+  }
+  return out;
+}
+
+}  // namespace quelto_app_lib::domain::env_text

@@ -1,0 +1,102 @@
+"""A hostile README in the real window: no link reloads the app, nothing leaves the document panel."""
+import json
+import os
+import shutil
+import time
+import unittest
+
+from app_session import AppSession, use_temporary_home
+
+README = "\n\n".join(
+    ["# Proj", "[empty]()", "[rooted](/)", "[relative](docs/x.md)", "[query](?a=1)",
+     '<map name="m"><area shape="rect" coords="0,0,9,9" href="/" alt="area"></map>',
+     '<div class="evil" style="position:fixed;inset:0;z-index:99999;background:red">Sign in</div>',
+     '<div class="evil" style="position:fixed;inset:0;z-index:99999;pointer-events:none">x</div>',
+     "[Go down](#far-away)"]
+    + ["line %d" % i for i in range(80)] + ["## Far away", "end"])
+
+# Points in the middle and corners of everything around the document body that
+# a document's content reaches with the snippet's pointer-events overridden.
+COVERED = """
+var style = document.createElement('style');
+style.textContent = '.doc-body .evil { pointer-events: auto !important; }';
+document.head.appendChild(style);
+var body = document.querySelector('app-doc-panel .doc-body'), hits = [];
+['app-topbar', 'app-workspace-row', '.section-head', 'app-doc-panel .doc-bar'].forEach(function (sel) {
+  var b = document.querySelector(sel).getBoundingClientRect();
+  [[0.5, 0.5], [0.02, 0.1], [0.98, 0.9]].forEach(function (f) {
+    if (body.contains(document.elementFromPoint(b.left + b.width * f[0], b.top + b.height * f[1]))) hits.push(sel);
+  });
+});
+style.remove();
+return hits;
+"""
+
+
+class DocsTest(unittest.TestCase):
+    def setUp(self):
+        self.home = use_temporary_home()
+        self.project = os.path.join(self.home, "proj")
+        os.makedirs(self.project)
+        with open(os.path.join(self.project, "package.json"), "w") as f:
+            f.write('{"name": "proj", "scripts": {"dev": "vite"}}')
+        with open(os.path.join(self.project, "README.md"), "w") as f:
+            f.write(README)
+        # The workspace list as the app stores it, there before the app starts.
+        docs = {"readme": True, "changelog": False, "storybook": False, "storybook_command": None,
+                "storybook_port": None, "openapi_file": None, "swagger_path": None, "api_port": None}
+        project = {"id": "proj", "name": "proj", "path": self.project, "project_type": "Node",
+                   "default_command": "npm run dev", "git_branch": None, "status": "Stopped", "docs": docs,
+                   "git": {"dirty": False, "ahead": 0, "behind": 0}}
+        workspace = {"id": "w1", "name": "Work", "rootPath": self.project, "projects": [project],
+                     "createdAt": "2025-01-01T00:00:00.000Z", "icon": {"kind": "lucide", "name": "box"}}
+        store = os.path.join(os.environ["XDG_DATA_HOME"], "com.quelto.app")
+        os.makedirs(store)
+        with open(os.path.join(store, "workspaces.bin"), "w") as f:
+            json.dump({"workspaces_list": [workspace]}, f)
+        self.session = AppSession().start()
+        self.driver = self.session.driver
+
+    def tearDown(self):
+        try:
+            self.session.stop()
+        finally:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def wait_for(self, script, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = self.driver.execute_script(script)
+            if value:
+                return value
+            time.sleep(0.1)
+        raise AssertionError("timed out waiting for: %s\n%s" % (
+            script, self.driver.execute_script("return document.body.innerText")))
+
+    def test_links_stay_in_the_app_and_content_in_its_panel(self):
+        d = self.driver
+        self.wait_for("return !!document.querySelector('[aria-label=\"Open docs for proj\"]')")
+        d.execute_script("document.querySelector('[aria-label=\"Open docs for proj\"]').click()")
+        self.wait_for("return !!document.querySelector('app-doc-panel .doc-body h1')")
+        d.execute_script("window.__loaded = 1")
+        address = d.execute_script("return location.href")
+
+        for name in ["empty", "rooted", "relative", "query", "area"]:
+            d.execute_script(
+                "var name = arguments[0];"
+                "[...document.querySelectorAll('.doc-body a, .doc-body area')]"
+                ".find(function (l) { return (l.textContent || l.getAttribute('alt')) === name; }).click();", name)
+            time.sleep(0.5)
+            self.assertEqual(d.execute_script("return window.__loaded"), 1, name)
+            self.assertEqual(d.execute_script("return location.href"), address, name)
+
+        self.assertEqual(d.execute_script(COVERED), [])
+
+        d.execute_script("[...document.querySelectorAll('.doc-body a')]"
+                         ".find(function (a) { return a.textContent === 'Go down'; }).click()")
+        self.wait_for("return document.querySelector('.doc-body').scrollTop > 0")
+        self.assertEqual(d.execute_script("return window.__loaded"), 1)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

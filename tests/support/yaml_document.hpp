@@ -1,0 +1,16 @@
+#pragma once
+
+#include <expected>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace quelto_test {
+
+// The scalars of a YAML text's top mapping as a real YAML reader (libyaml)
+// reads them, keyed by their mapping keys joined with '.'; sequences are
+// left out. A syntax error, a top value that is no mapping or a key given
+// twice is the error.
+std::expected<std::map<std::string, std::string>, std::string> flatten_yaml(std::string_view text);
+
+}  // namespace quelto_test
