@@ -180,8 +180,17 @@ for (const theme of themes) {
       await pane.locator('.xterm-screen').click();
       await page.keyboard.press('Control+f');
       await expect(dock.getByPlaceholder('Find in terminal')).toBeFocused();
+      // The find bar takes room from the terminal, which is fitted to what is left.
+      await expect
+        .poll(() => lastRowVisible(pane), {
+          message: 'the prompt row stays in view with the find bar',
+        })
+        .toBe(true);
       await screen(page, info, 'terminal-find');
       await dock.getByRole('button', { name: 'Close find' }).click();
+      await expect
+        .poll(() => lastRowVisible(pane), { message: 'the prompt row after the find bar closes' })
+        .toBe(true);
 
       // A document opened after scrolling shows its bar; closing it shows the table from the top.
       await body.evaluate((el) => (el.scrollTop = el.scrollHeight));
@@ -358,19 +367,3 @@ for (const theme of themes) {
     });
   }
 }
-
-// The find bar takes room from the terminal, which is fitted to what is left.
-test('the find bar leaves the prompt row in view', async ({ page, problems }) => {
-  await installHost(page, busyHost());
-  await page.goto('/');
-  const { dock, pane } = await runWithOutput(page);
-  await pane.locator('.xterm-screen').click();
-  await page.keyboard.press('Control+f');
-  await expect(dock.getByPlaceholder('Find in terminal')).toBeFocused();
-  await expect
-    .poll(() => lastRowVisible(pane), { message: 'the prompt row stays in view with the find bar' })
-    .toBe(true);
-  await dock.getByRole('button', { name: 'Close find' }).click();
-  await expect.poll(() => lastRowVisible(pane)).toBe(true);
-  expect(problems.list).toEqual([]);
-});
