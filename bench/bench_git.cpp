@@ -1,23 +1,29 @@
-// Reading a large repository's state against git's own `git status`, and
-// listing the branches of a repository with many of them.
+// Reading a large repository's state against git's own `git status`, listing
+// the branches of a repository with many of them, and the memory kept by
+// many reads of a repository whose branch has an upstream.
 //
 // Generates its repositories under TMPDIR (about 100,000 small files) and
-// removes them at the end. Goal: read_git_status within 1.5 times the wall time
-// of `git status --porcelain` on the same repository. GitStatusPorcelain's CPU
-// column counts only this process, not git's; compare the Time column.
+// removes them at the end. Goal: read_git_status within the wall time of
+// `git status --porcelain` on the same repository (ReadProjectGitVsGitStatus
+// prints the ratio). GitStatusPorcelain's CPU column counts only this process,
+// not git's; compare the Time column.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "infrastructure/git/branch_readers.hpp"
 #include "infrastructure/git/git_library.hpp"
+#include "infrastructure/git/repository.hpp"
 #include "infrastructure/git/repository_status.hpp"
 #include "infrastructure/git/switch_planner.hpp"
 #include "infrastructure/process/spawn.hpp"
@@ -35,6 +41,7 @@ constexpr int kBranches = 5000;
 fs::path g_big;       // 100,000 tracked files, a few changes
 fs::path g_branches;  // 5,000 local and 5,000 origin branches, one file each
 fs::path g_packed;    // the same branches in packed-refs, as after a clone or gc
+fs::path g_tracking;  // a clone whose main tracks origin/main
 
 process::Completed must_run(const fs::path& where, std::vector<std::string> argv,
                             std::optional<std::string> input = std::nullopt) {
@@ -99,8 +106,100 @@ void make_branch_repository(const fs::path& repo, bool packed) {
   if (packed) must_run(repo, {"git", "pack-refs", "--all"});
 }
 
+void make_tracking_clone(const fs::path& root) {
+  const auto seed = root / "seed";
+  fs::create_directories(seed);
+  must_run(seed, {"git", "init", "-q", "-b", "main"});
+  write(seed / "README.md", "x\n");
+  must_run(seed, {"git", "add", "-A"});
+  must_run(seed, {"git", "commit", "-q", "-m", "first"});
+  must_run(root, {"git", "clone", "-q", "--bare", seed.string(), (root / "origin.git").string()});
+  must_run(root, {"git", "clone", "-q", (root / "origin.git").string(), g_tracking.string()});
+  write(g_tracking / "mine.txt", "mine\n");
+  must_run(g_tracking, {"git", "add", "-A"});
+  must_run(g_tracking, {"git", "commit", "-q", "-m", "mine"});
+}
+
+// Resident memory of this process, in bytes.
+double resident_bytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+// Growth of resident memory over `calls` calls of `step`, after a few to warm up.
+template <class Step>
+double growth_over(int calls, Step step) {
+  for (int i = 0; i < 50; ++i) step();
+  const double before = resident_bytes();
+  for (int i = 0; i < calls; ++i) step();
+  return resident_bytes() - before;
+}
+
+// read_project_git on a branch with an upstream, against libgit2's own
+// upstream lookup on the same branch (the path it used to take, which leaks in
+// the libgit2 1.5 series). Goal: at most 5 MB growth over 5,000 reads.
+void ReadProjectGitMemory(benchmark::State& state) {
+  constexpr int kReads = 5000;
+  constexpr int kLookups = 1000;
+  for (auto _ : state) {
+    const double ours =
+        growth_over(kReads, [] { benchmark::DoNotOptimize(git::read_git_status(g_tracking)); });
+    const auto repository = git::open_repository(g_tracking);
+    git::Reference branch;
+    if (!repository || git_repository_head(branch.out(), repository->get()) != 0) std::exit(1);
+    const double theirs = growth_over(kLookups, [&] {
+      git::Reference upstream;
+      benchmark::DoNotOptimize(git_branch_upstream(upstream.out(), branch.get()));
+    });
+    state.counters["reads"] = kReads;
+    state.counters["growth_MB"] = ours / 1e6;
+    state.counters["KiB_per_read"] = ours / 1024.0 / kReads;
+    state.counters["libgit2_KiB_per_lookup"] = theirs / 1024.0 / kLookups;
+    state.counters["ratio"] = (ours / kReads) / std::max(theirs / kLookups, 1.0);
+  }
+}
+
 void ReadProjectGit(benchmark::State& state, const char* folder) {
   for (auto _ : state) benchmark::DoNotOptimize(git::read_git_status(g_big / folder));
+}
+
+double seconds_of(const auto& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median_of(std::vector<double> values) {
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+// read_project_git and `git status --porcelain` on the same repository, taking
+// turns so that other work on the machine weighs on both alike. Printed: the
+// median wall times, their ratio (goal: at most 1.0) and its spread (max - min
+// of the per-round ratios over the median).
+void ReadProjectGitVsGitStatus(benchmark::State& state, const char* folder) {
+  constexpr int kRounds = 11;
+  for (auto _ : state) {
+    std::vector<double> ours, theirs, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+      ours.push_back(seconds_of([&] { benchmark::DoNotOptimize(git::read_git_status(g_big / folder)); }));
+      theirs.push_back(seconds_of([] { must_run(g_big, {"git", "status", "--porcelain"}); }));
+      ratios.push_back(ours.back() / theirs.back());
+    }
+    const double ratio = median_of(ratios);
+    state.SetIterationTime(median_of(ours));
+    state.counters["rounds"] = kRounds;
+    state.counters["read_project_git_ms"] = median_of(ours) * 1e3;
+    state.counters["git_status_ms"] = median_of(theirs) * 1e3;
+    state.counters["ratio"] = ratio;
+    state.counters["ratio_spread"] =
+        (*std::ranges::max_element(ratios) - *std::ranges::min_element(ratios)) / ratio;
+  }
 }
 
 void GitStatusPorcelain(benchmark::State& state) {
@@ -119,9 +218,18 @@ void PlanBranchSwitch(benchmark::State& state, const fs::path* repo) {
 
 }  // namespace
 
+BENCHMARK(ReadProjectGitMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadProjectGit, repository_root, "")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadProjectGit, clean_subfolder, "src/m0001")->Unit(benchmark::kMillisecond);
 BENCHMARK(GitStatusPorcelain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadProjectGitVsGitStatus, repository_root, "")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadProjectGitVsGitStatus, clean_subfolder, "src/m0001")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListGitBranches, loose_refs, &g_branches)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListGitBranches, packed_refs, &g_packed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlanBranchSwitch, loose_refs, &g_branches)->Unit(benchmark::kMillisecond);
@@ -141,10 +249,12 @@ int main(int argc, char** argv) {
   g_big = root / "big";
   g_branches = root / "branches";
   g_packed = root / "packed";
+  g_tracking = root / "tracking";
   std::fprintf(stderr, "generating repositories in %s ...\n", root.c_str());
   make_big_repository(g_big);
   make_branch_repository(g_branches, false);
   make_branch_repository(g_packed, true);
+  make_tracking_clone(root);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 

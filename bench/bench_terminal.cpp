@@ -1,10 +1,11 @@
 // Terminal throughput: a command printing 200 MB in a real session, from the
 // shell's output to the events that reach the headless sink, against reading
-// the same output from a bare pseudo-terminal with no parsing; and the cost
-// per byte of the mark parser and of the whole per-read step.
+// the same output from a bare pseudo-terminal with no parsing (wall time and
+// CPU per read); and the cost per byte of the mark parser and of the event.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "domain/shell_marks.hpp"
 #include "domain/terminal_output.hpp"
@@ -23,6 +26,7 @@
 #include "infrastructure/pty_manager.hpp"
 #include "infrastructure/running.hpp"
 #include "infrastructure/runs.hpp"
+#include "infrastructure/terminal/output_event.hpp"
 #include "infrastructure/terminal/pseudo_terminal.hpp"
 #include "lib/states.hpp"
 #include "platform/headless_app.hpp"
@@ -74,13 +78,26 @@ void FeedTerminalOutput(benchmark::State& state) {
 }
 BENCHMARK(FeedTerminalOutput);
 
-// One pty-output event of a read through the headless sink: the payload,
-// its JSON text and the sink's call.
+// One pty-output event of a read through the headless sink: the payload's
+// JSON text, the event line and the sink's call.
 void EmitOutputEvent(benchmark::State& state) {
   long sunk = 0;
-  quelto_app_lib::platform::HeadlessApp app("0.0.0", [&sunk](std::string line) {
-    sunk += static_cast<long>(line.size());
+  quelto_app_lib::platform::HeadlessApp app(
+      "0.0.0", [&sunk](std::string line) { sunk += static_cast<long>(line.size()); });
+  std::string payload;
+  per_byte(state, [&](const std::string& chunk) {
+    infra::terminal::write_output_payload(payload, "bench", chunk);
+    app.emit_json("pty-output", payload);
+    return sunk;
   });
+}
+BENCHMARK(EmitOutputEvent);
+
+// The same event as a JSON value written by the JSON library, as before.
+void EmitOutputEventAsJsonValue(benchmark::State& state) {
+  long sunk = 0;
+  quelto_app_lib::platform::HeadlessApp app(
+      "0.0.0", [&sunk](std::string line) { sunk += static_cast<long>(line.size()); });
   per_byte(state, [&](const std::string& chunk) {
     quelto_app_lib::Json payload = quelto_app_lib::Json::object();
     payload["project_id"] = "bench";
@@ -89,33 +106,52 @@ void EmitOutputEvent(benchmark::State& state) {
     return sunk;
   });
 }
-BENCHMARK(EmitOutputEvent);
+BENCHMARK(EmitOutputEventAsJsonValue);
 
-// Seconds to read the producer's whole output from a bare pseudo-terminal,
-// 1024 bytes at a time as the session reader does; and how many bytes came.
-std::pair<double, long> bare_run() {
+// CPU seconds of this process so far (all its threads; children not).
+double cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// One run: wall and CPU seconds, bytes and reads (or output events).
+struct Run {
+  double seconds = 0;
+  double cpu = 0;
+  long bytes = 0;
+  long reads = 0;
+};
+
+// The producer's whole output read from a bare pseudo-terminal, 1024 bytes
+// at a time as the session reader does, with nothing done with it.
+Run bare_run() {
   auto pty = infra::terminal::PseudoTerminal::open({80, 24});
   auto reader = pty->duplicate();
   infra::process::SpawnOptions options;
   options.argv = {"/bin/sh", "-c", kProducer};
   const auto start = Clock::now();
+  const double cpu_start = cpu_seconds();
   const auto pid = infra::process::start_in_terminal(options, pty->slave_path());
   auto watch = *infra::process::ChildWatch::open(*pid);
-  long total = 0;
+  Run run;
   char buffer[1024];
   for (;;) {
     const auto n = ::read(reader->get(), buffer, sizeof buffer);
     if (n > 0) {
-      total += n;
+      run.bytes += n;
+      ++run.reads;
       continue;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
     pollfd pfd{reader->get(), POLLIN, 0};
     ::poll(&pfd, 1, -1);
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = cpu_seconds() - cpu_start;
   watch.reap();
-  return {seconds, total};
+  return run;
 }
 
 // Counts what reaches the sink and tells when the run has ended.
@@ -123,12 +159,14 @@ struct Sink {
   std::mutex mutex;
   std::condition_variable changed;
   long event_bytes = 0;
+  long output_events = 0;
   bool prompt = false;
   bool exited = false;
 
   void take(const std::string& line) {
     std::lock_guard lock(mutex);
     event_bytes += static_cast<long>(line.size());
+    if (line.starts_with("{\"event\":\"pty-output\"")) ++output_events;
     // Only the changes wake the waiting thread: a wake-up per event would
     // cost the reader more than the events themselves.
     const bool was_waiting_for_prompt = !prompt;
@@ -138,12 +176,13 @@ struct Sink {
   }
 };
 
-// Seconds from typing the command into a live session to its project-exited
-// event, every byte of output passed through the reader and the sink.
-double session_run() {
+// From typing the command into a live session to its project-exited event,
+// every byte of output passed through the reader and the sink. Its reads are
+// the output events (one per read with text).
+Run session_run() {
   auto* sink = new Sink;  // the reader thread outlives this function
-  auto* app = new quelto_app_lib::platform::HeadlessApp(
-      "0.0.0", [sink](std::string line) { sink->take(line); });
+  auto* app =
+      new quelto_app_lib::platform::HeadlessApp("0.0.0", [sink](std::string line) { sink->take(line); });
   quelto_app_lib::register_states(app->states());
   auto pty = app->states().get<infra::pty_manager::PtyState>();
   pty->set_shell_search(infra::pty_manager::ShellSearch::BashOnly);
@@ -158,41 +197,75 @@ double session_run() {
     std::fprintf(stderr, "cannot open a session: %s\n", opened.error().c_str());
     std::exit(1);
   }
+  long events_before = 0, bytes_before = 0;
   {
     std::unique_lock lock(sink->mutex);
     sink->changed.wait(lock, [&] { return sink->prompt; });
   }
+  // The prompt's own events settle before the count starts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  {
+    std::lock_guard lock(sink->mutex);
+    events_before = sink->output_events;
+    bytes_before = sink->event_bytes;
+  }
   const auto start = Clock::now();
-  const auto entry = infra::runs::launch_project(
-      *app, *pty, *app->states().get<infra::ports::PortBook>(),
-      *app->states().get<infra::running::RunningSessions>(),
-      {.session_id = "bench", .project_name = "bench", .project_kind = "Node",
-       .command = kProducer + " # build", .path = root, .preferred = 0});
+  const double cpu_start = cpu_seconds();
+  const auto entry = infra::runs::launch_project(*app, *pty, *app->states().get<infra::ports::PortBook>(),
+                                                 *app->states().get<infra::running::RunningSessions>(),
+                                                 {.session_id = "bench",
+                                                  .project_name = "bench",
+                                                  .project_kind = "Node",
+                                                  .command = kProducer + " # build",
+                                                  .path = root,
+                                                  .preferred = 0});
   if (!entry) std::exit(1);
   std::unique_lock lock(sink->mutex);
   sink->changed.wait(lock, [&] { return sink->exited; });
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  Run run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = cpu_seconds() - cpu_start;
+  run.reads = sink->output_events - events_before;
+  run.bytes = sink->event_bytes - bytes_before;
+  return run;
 }
 
-// Bare and session runs take turns; the best of each counts, so that other
-// work on the machine weighs on both alike.
+double median(std::vector<double> values) {
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+// Bare and session runs take turns, so that other work on the machine weighs
+// on both alike. Printed: the medians over the rounds of wall-clock MB/s and
+// of CPU microseconds per read (the session's: per read and its event through
+// to the sink), their ratios, and the spread of the CPU ratio (max - min over
+// the median). Goal: cpu_ratio at most 1.5.
 void TerminalThroughput(benchmark::State& state) {
-  constexpr int kRounds = 3;
+  constexpr int kRounds = 5;
   for (auto _ : state) {
-    double bare_seconds = 1e9, session_seconds = 1e9;
-    long bytes = 0;
+    std::vector<double> bare_mbps, session_mbps, bare_us, session_us, cpu_ratio;
+    double session_seconds = 0;
     for (int round = 0; round < kRounds; ++round) {
-      const auto [seconds, count] = bare_run();
-      bare_seconds = std::min(bare_seconds, seconds);
-      bytes = count;
-      session_seconds = std::min(session_seconds, session_run());
+      const auto bare = bare_run();
+      const auto session = session_run();
+      const double mb = static_cast<double>(bare.bytes) / 1e6;
+      bare_mbps.push_back(mb / bare.seconds);
+      session_mbps.push_back(mb / session.seconds);
+      bare_us.push_back(bare.cpu * 1e6 / static_cast<double>(bare.reads));
+      session_us.push_back(session.cpu * 1e6 / static_cast<double>(session.reads));
+      cpu_ratio.push_back(session_us.back() / bare_us.back());
+      session_seconds += session.seconds;
     }
-    state.SetIterationTime(session_seconds);
-    const double mb = static_cast<double>(bytes) / 1e6;
-    state.counters["bare_MBps"] = mb / bare_seconds;
-    state.counters["session_MBps"] = mb / session_seconds;
-    state.counters["ratio"] = bare_seconds / session_seconds;
-    state.SetBytesProcessed(bytes);
+    state.SetIterationTime(session_seconds / kRounds);
+    state.counters["rounds"] = kRounds;
+    state.counters["bare_MBps"] = median(bare_mbps);
+    state.counters["session_MBps"] = median(session_mbps);
+    state.counters["bare_cpu_us_per_read"] = median(bare_us);
+    state.counters["session_cpu_us_per_read"] = median(session_us);
+    const double ratio = median(cpu_ratio);
+    state.counters["cpu_ratio"] = ratio;
+    state.counters["cpu_ratio_spread"] =
+        (*std::ranges::max_element(cpu_ratio) - *std::ranges::min_element(cpu_ratio)) / ratio;
   }
 }
 BENCHMARK(TerminalThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

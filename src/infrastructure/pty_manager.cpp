@@ -31,17 +31,18 @@ void PtyState::store(const std::string& id, std::shared_ptr<PtySession> session)
   m_sessions[id] = std::move(session);
 }
 
-void PtyState::forget(const std::string& id, const std::weak_ptr<PtySession>& session) {
+bool PtyState::forget(const std::string& id, const std::weak_ptr<PtySession>& session) {
   std::shared_ptr<PtySession> removed;
   {
     std::lock_guard lock(m_mutex);
     const auto it = m_sessions.find(id);
-    if (it == m_sessions.end() || it->second != session.lock()) return;
+    if (it == m_sessions.end() || it->second != session.lock()) return false;
     removed = std::move(it->second);
     m_sessions.erase(it);
   }
   // Closing the master hangs the terminal up for whatever still holds it.
   removed.reset();
+  return true;
 }
 
 template <class Fn>

@@ -64,8 +64,9 @@ class PtyState {
   std::shared_ptr<PtySession> find(const std::string& id) const;
   void store(const std::string& id, std::shared_ptr<PtySession> session);
 
-  // Removes the session of `id` when it is still `session`, not a newer one.
-  void forget(const std::string& id, const std::weak_ptr<PtySession>& session);
+  // Removes the session of `id` when it is still `session`, not a newer one;
+  // true when it did.
+  bool forget(const std::string& id, const std::weak_ptr<PtySession>& session);
 
   // Writes all bytes into the session's shell, with the lock held for the
   // whole write. Nothing happens for an unknown id.

@@ -14,6 +14,7 @@
 #include "infrastructure/pty_manager.hpp"
 #include "infrastructure/running.hpp"
 #include "infrastructure/shell_activity.hpp"
+#include "infrastructure/terminal/output_event.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/state_registry.hpp"
 
@@ -78,11 +79,18 @@ class SessionReader {
     }
   }
 
-  // The shell has ended: no event of its terminal follows this one.
+  // The shell has ended: its run ends, and the page learns that the
+  // terminal has no shell any more, unless a newer shell already holds the id.
+  // No event of this shell follows.
   void finish(int exit_code, PtyState* state, const std::weak_ptr<PtySession>& session) {
-    if (state) state->forget(m_id, session);
+    const bool was_current = state && state->forget(m_id, session);
     if (m_running && m_running->clear(m_id)) end_run(exit_code);
     m_activity->reader_closed();
+    if (was_current) {
+      Json payload = Json::object();
+      payload["project_id"] = m_id;
+      m_app.emit("pty-exited", std::move(payload));
+    }
   }
 
  private:
@@ -114,10 +122,8 @@ class SessionReader {
   void forward(std::string_view bytes) {
     auto chunk = m_output.feed(bytes);
     if (!chunk.text.empty()) {
-      Json payload = Json::object();
-      payload["project_id"] = m_id;
-      payload["data"] = std::move(chunk.text);
-      m_app.emit("pty-output", std::move(payload));
+      terminal::write_output_payload(m_event, m_id, chunk.text);
+      m_app.emit_json("pty-output", m_event);
     }
     for (const auto& mark : chunk.marks) {
       if (std::holds_alternative<marks::CommandStarted>(mark)) {
@@ -150,6 +156,7 @@ class SessionReader {
   std::shared_ptr<ports::PortBook> m_ports;
   domain::terminal_output::TerminalOutput m_output;
   std::array<char, kReadSize> m_buffer{};
+  std::string m_event;  // the payload of the last output event, reused
 };
 
 }  // namespace

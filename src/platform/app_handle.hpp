@@ -31,6 +31,10 @@ class AppHandle {
   // of letting memory grow.
   virtual void emit(std::string_view event, Json payload) = 0;
 
+  // The same with the payload already written as JSON text, for events sent
+  // so often that building a JSON value for each would weigh.
+  virtual void emit_json(std::string_view event, std::string_view payload_json) = 0;
+
   // The application's version, "major.minor.patch".
   virtual std::string version() const = 0;
 

@@ -1,5 +1,7 @@
 #include "platform/event_queue.hpp"
 
+#include <utility>
+
 namespace quelto_app_lib::platform {
 
 EventQueue::EventQueue(std::size_t batch_bytes, std::size_t backlog_bytes)
@@ -11,7 +13,7 @@ void EventQueue::set_wake(std::function<void()> wake) {
 }
 
 void EventQueue::wake_if_needed(std::unique_lock<std::mutex>& lock) {
-  if (m_in_flight || m_wake_pending || m_events.empty() || !m_wake) return;
+  if (m_in_flight || m_wake_pending || m_batches.empty() || !m_wake) return;
   m_wake_pending = true;
   auto wake = m_wake;
   lock.unlock();
@@ -19,33 +21,40 @@ void EventQueue::wake_if_needed(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
-void EventQueue::push(std::string event, bool may_block) {
+void EventQueue::push(std::string_view event, bool may_block) { push({event}, may_block); }
+
+void EventQueue::push(std::initializer_list<std::string_view> event_parts, bool may_block) {
+  std::size_t size = 0;
+  for (const auto part : event_parts) size += part.size();
   std::unique_lock lock(m_mutex);
   if (may_block) {
     m_drained.wait(lock, [&] { return m_bytes < m_backlog_bytes; });
   }
-  m_bytes += event.size();
-  m_events.push_back(std::move(event));
+  // An event joins the last batch while that stays under the bound; a batch
+  // always holds at least one.
+  if (m_batches.empty() || m_batches.back().text.size() + size >= m_batch_bytes) {
+    m_batches.push_back(Batch{.text = "[", .bytes = 0});
+  } else {
+    m_batches.back().text += ',';
+  }
+  auto& batch = m_batches.back();
+  for (const auto part : event_parts) batch.text.append(part);
+  batch.bytes += size;
+  m_bytes += size;
   wake_if_needed(lock);
 }
 
 std::optional<std::string> EventQueue::take_batch() {
   std::unique_lock lock(m_mutex);
   m_wake_pending = false;
-  if (m_in_flight || m_events.empty()) return std::nullopt;
-  std::string batch = "[";
-  std::size_t taken = 0;
-  while (!m_events.empty() &&
-         (taken == 0 || batch.size() + m_events.front().size() < m_batch_bytes)) {
-    if (taken++) batch += ',';
-    batch += m_events.front();
-    m_bytes -= m_events.front().size();
-    m_events.pop_front();
-  }
-  batch += ']';
+  if (m_in_flight || m_batches.empty()) return std::nullopt;
+  Batch batch = std::move(m_batches.front());
+  m_batches.pop_front();
+  batch.text += ']';
+  m_bytes -= batch.bytes;
   m_in_flight = true;
   m_drained.notify_all();
-  return batch;
+  return std::move(batch.text);
 }
 
 void EventQueue::batch_done() {

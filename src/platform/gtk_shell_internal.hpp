@@ -41,6 +41,7 @@ struct Shell final : AppHandle {
   std::map<std::string, GtkWidget*> doc_windows;
 
   void emit(std::string_view event, Json payload) override;
+  void emit_json(std::string_view event, std::string_view payload_json) override;
   std::string version() const override { return config.identity.version; }
   StateRegistry& states() override { return *registry; }
   TaskPool& tasks() override { return pool; }

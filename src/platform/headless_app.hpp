@@ -18,6 +18,7 @@ class HeadlessApp final : public AppHandle {
   HeadlessApp(std::string version, LineSink sink);
 
   void emit(std::string_view event, Json payload) override;
+  void emit_json(std::string_view event, std::string_view payload_json) override;
   std::string version() const override { return m_version; }
   StateRegistry& states() override { return m_states; }
   TaskPool& tasks() override { return m_tasks; }

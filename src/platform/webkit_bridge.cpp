@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "domain/text/json_string.hpp"
 #include "lib/command_table.hpp"
 #include "platform/gtk_shell_internal.hpp"
 #include "platform/main_thread.hpp"
@@ -192,7 +193,13 @@ void Shell::emit(std::string_view event, Json payload) {
   Json pair = Json::array({event, std::move(payload)});
   // Invalid UTF-8 in a payload becomes U+FFFD rather than a lost event.
   std::string text = pair.dump(-1, ' ', false, Json::error_handler_t::replace);
-  events.push(std::move(text), !is_main_thread());
+  events.push(text, !is_main_thread());
+}
+
+void Shell::emit_json(std::string_view event, std::string_view payload_json) {
+  std::string name;
+  domain::text::append_json_string(name, event);
+  events.push({"[", name, ",", payload_json, "]"}, !is_main_thread());
 }
 
 }  // namespace quelto_app_lib::platform

@@ -39,6 +39,11 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : reply.headers) {
     if (name == "Content-Type") {
+      // WebKit takes the response's media type from its own field, not from
+      // the headers; without it, it guesses from the path, and a reload of or
+      // a navigation to a path without an extension is not shown as a page.
+      const auto type = value.substr(0, value.find(';'));
+      webkit_uri_scheme_response_set_content_type(response, type.c_str());
       // The header map replaces every header, the type included.
       soup_message_headers_set_content_type(headers, value.c_str(), nullptr);
     } else {

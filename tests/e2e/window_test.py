@@ -226,6 +226,46 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(len(self.driver.window_handles), 1)
 
 
+class ReloadTest(unittest.TestCase):
+    """Every load of a path of the app gets the page, the second as the first."""
+
+    def test_paths_without_a_file_load_again(self):
+        home = tempfile.mkdtemp()
+        os.environ["HOME"] = home
+        try:
+            with AppSession() as session:
+                driver = session.driver
+
+                def load(how, path=None):
+                    # Navigates once the script has answered, then waits for a
+                    # fresh document (the mark set on the old one gone).
+                    driver.execute_script(
+                        "window.__old_page = true;"
+                        "var how = arguments[0], to = arguments[1];"
+                        "setTimeout(function () {"
+                        "  if (how === 'reload') location.reload(); else location.href = to;"
+                        "}, 0);", how, path and "quelto://localhost" + path)
+                    deadline = time.time() + 20
+                    while time.time() < deadline:
+                        try:
+                            if driver.execute_script(
+                                    "return !window.__old_page && document.readyState === 'complete'"
+                                    " && typeof window.__QUELTO__ === 'object'"
+                                    " && !!document.querySelector('app-root');"):
+                                return driver.execute_script("return location.pathname;")
+                        except Exception:
+                            pass  # between two documents
+                        time.sleep(0.1)
+                    self.fail("%s %s left the old page" % (how, path or ""))
+
+                load("go", "/dashboard")
+                for path in ("/dashboard", "/", "/foo", "/index.html"):
+                    load("go", path)
+                    load("reload")
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+
+
 class InspectorTest(unittest.TestCase):
     def test_inspector_port_stays_closed_without_automation(self):
         home = tempfile.mkdtemp()

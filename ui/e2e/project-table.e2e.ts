@@ -45,7 +45,7 @@ test.describe('project table in the preview', () => {
     await commands.getByRole('textbox', { name: 'Command 2' }).fill('go run ./api');
     await save.click();
     await expect(commands).toBeHidden();
-    const label = row(page, 'notifier').locator('.project-command code');
+    const label = row(page, 'notifier').locator('.project-command .command-summary');
     await expect(label).toHaveText('go run ./cmd/web +1');
     await expect(label).toHaveAttribute('title', 'go run ./cmd/web\ngo run ./api');
 

@@ -6,6 +6,7 @@
 
 #include "domain/text/utf8.hpp"
 #include "infrastructure/git/repository.hpp"
+#include "infrastructure/git/upstream.hpp"
 
 namespace quelto_app_lib::infrastructure::git {
 namespace {
@@ -23,11 +24,11 @@ std::optional<std::string> utf8_text(const char* text) {
 
 // The distance of a local branch from its upstream.
 UpstreamDistance distance_to_upstream(const Repository& repository, const git_reference* branch) {
-  Reference upstream;
-  if (git_branch_upstream(upstream.out(), branch) != 0) return {};
+  const auto upstream = branch_upstream(repository, branch);
+  if (!upstream) return {};
   Object branch_commit, upstream_commit;
   if (git_reference_peel(branch_commit.out(), branch, GIT_OBJECT_COMMIT) != 0) return {};
-  if (git_reference_peel(upstream_commit.out(), upstream.get(), GIT_OBJECT_COMMIT) != 0) return {};
+  if (git_reference_peel(upstream_commit.out(), upstream->get(), GIT_OBJECT_COMMIT) != 0) return {};
   std::size_t ahead = 0, behind = 0;
   if (git_graph_ahead_behind(&ahead, &behind, repository.get(), git_object_id(branch_commit.get()),
                              git_object_id(upstream_commit.get())) != 0) {

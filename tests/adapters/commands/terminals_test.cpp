@@ -182,6 +182,11 @@ TEST_P(Sessions, DeadShellIsReapedAndItsRunEnded) {
   }
   EXPECT_TRUE(quelto_test::descendants(m_runner->pid()).empty());
   EXPECT_EQ(event_lines(m_runner->lines(), "project-exited", "s").size(), 1u);
+  // Each ended shell tells the page that its terminal has none any more.
+  for (int k = 0; k < 100 && event_lines(m_runner->lines(), "pty-exited", "s").size() < 2; ++k) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(event_lines(m_runner->lines(), "pty-exited", "s").size(), 2u);
   EXPECT_EQ(ok(m_runner->call("write_to_pty", {{"projectId", "s"}, {"data", "x"}})),
             Json(nullptr));
   open("s");

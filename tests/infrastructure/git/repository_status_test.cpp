@@ -50,13 +50,14 @@ TEST(ReadGitStatus, DirtyCountsOnlyChangesUnderTheFolder) {
   const DirtyCase cases[] = {
       {"clean", [](GitSandbox&, const fs::path&) {}, "repo/apps/web", false},
       {"modified file inside", edit("apps/web/src/a.ts"), "repo/apps/web", true},
-      {"modified file in a sibling with the same prefix", edit("apps/web2/a.ts"), "repo/apps/web",
-       false},
+      {"modified file in a sibling with the same prefix", edit("apps/web2/a.ts"), "repo/apps/web", false},
       {"untracked file inside", edit("apps/web/b.ts"), "repo/apps/web", true},
       {"untracked folder inside", edit("apps/web/new/x.ts"), "repo/apps/web", true},
       {"ignored file inside", edit("apps/web/debug.log"), "repo/apps/web", false},
       {"staged deletion inside",
-       [](GitSandbox& s, const fs::path& repo) { s.git(repo, {"rm", "-q", "apps/web/src/a.ts"}); },
+       [](GitSandbox& s, const fs::path& repo) {
+         s.git(repo, {"rm", "-q", "apps/web/src/a.ts"});
+       },
        "repo/apps/web", true},
       {"staged new file inside",
        [](GitSandbox& s, const fs::path& repo) {
@@ -65,8 +66,8 @@ TEST(ReadGitStatus, DirtyCountsOnlyChangesUnderTheFolder) {
        },
        "repo/apps/web", true},
       {"deleted file inside, not staged",
-       [](GitSandbox&, const fs::path& repo) { fs::remove(repo / "apps/web/src/a.ts"); },
-       "repo/apps/web", true},
+       [](GitSandbox&, const fs::path& repo) { fs::remove(repo / "apps/web/src/a.ts"); }, "repo/apps/web",
+       true},
       {"change elsewhere, project at the root", edit("README.md"), "repo", true},
       {"change elsewhere, project in a subfolder", edit("README.md"), "repo/apps/web", false},
       {"project is the folder apps", edit("apps/web2/a.ts"), "repo/apps", true},
@@ -123,6 +124,48 @@ TEST(ReadGitStatus, CountsAheadAndBehindTheUpstream) {
   const auto result = git::read_git_status(work);
   EXPECT_EQ(result.branch, "main");
   EXPECT_EQ(result.status, (git::GitStatus{.dirty = false, .ahead = 1, .behind = 2}));
+}
+
+TEST(ReadGitStatus, FindsTheUpstreamThroughTheBranchConfiguration) {
+  struct Case {
+    const char* name;
+    // Configures the upstream of main in a clone that is 1 ahead of origin
+    // and 2 behind it once fetched.
+    std::function<void(GitSandbox&, const fs::path& work)> configure;
+    git::GitStatus status;
+  };
+  const Case cases[] = {
+      {"remote with a custom fetch refspec",
+       [](GitSandbox& s, const fs::path& work) {
+         s.git(work,
+               {"config", "--replace-all", "remote.origin.fetch", "+refs/heads/*:refs/remotes/mirror/*"});
+         s.git(work, {"update-ref", "-d", "refs/remotes/origin/main"});
+         s.git(work, {"fetch", "-q", "origin"});
+       },
+       {.dirty = false, .ahead = 1, .behind = 2}},
+      {"local branch through the remote '.'",
+       [](GitSandbox& s, const fs::path& work) {
+         s.git(work, {"branch", "base", "HEAD~1"});
+         s.git(work, {"branch", "-q", "--set-upstream-to=base"});
+       },
+       {.dirty = false, .ahead = 1, .behind = 0}},
+      {"remote that does not exist",
+       [](GitSandbox& s, const fs::path& work) {
+         s.git(work, {"fetch", "-q", "origin"});
+         s.git(work, {"config", "branch.main.remote", "gone"});
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    GitSandbox sandbox;
+    const auto work = sandbox.origin_and_clone();
+    sandbox.push_commits("main", 2);
+    sandbox.commit_file(work, "local.txt", "mine\n");
+    c.configure(sandbox, work);
+    const auto result = git::read_git_status(work);
+    EXPECT_EQ(result.branch, "main") << c.name;
+    EXPECT_EQ(result.status, c.status) << c.name;
+  }
 }
 
 TEST(ReadGitStatus, NoCountsWithoutAnUpstreamOrABranch) {

@@ -66,6 +66,8 @@ import { BranchList } from './git.adapter';
             <app-icon name="x" />
           </button>
         </div>
+        <!-- One scroll area between the head and the actions, which stay in view. -->
+        <div class="dialog-scroll">
         <p class="dialog-text">
           Check out one branch across the selected projects. Uncommitted changes are skipped.
         </p>
@@ -120,8 +122,10 @@ import { BranchList } from './git.adapter';
               @if (group.projects.length > 1) {
                 <span class="branch-shared">One repository</span>
               }
-              <span class="branch-current"
-                ><app-icon name="git-branch" [size]="13" /> {{ currentBranch(group) }}</span
+              <span class="branch-current" [title]="currentBranch(group)"
+                ><app-icon name="git-branch" [size]="13" /><span class="branch-current-name">{{
+                  currentBranch(group)
+                }}</span></span
               >
               @if (isDirty(group)) {
                 <span class="git-dot" title="Uncommitted changes"></span>
@@ -194,6 +198,7 @@ import { BranchList } from './git.adapter';
             }
           </ul>
         }
+        </div>
         <div class="dialog-actions">
           <span class="spacer"></span>
           <button type="button" class="btn" [disabled]="applying()" (click)="close()">

@@ -42,12 +42,19 @@ import { DocSession } from './doc-session';
     </div>
   `,
   styles: `
-    .doc-panel {
+    /* The panel fills the section's body exactly; a margin on top of a full
+       height would make the body scroll and clip the panel's bar. */
+    :host {
       display: flex;
       flex-direction: column;
       height: 100%;
+      padding: 0 16px 16px;
+    }
+    .doc-panel {
+      display: flex;
+      flex: 1;
+      flex-direction: column;
       min-height: 0;
-      margin: 0 16px 16px;
       border: 1px solid var(--border);
       border-radius: 12px;
       overflow: hidden;

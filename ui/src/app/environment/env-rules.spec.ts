@@ -3,6 +3,7 @@ import {
   EnvFile,
   EnvFormat,
   envFileLabel,
+  envFileNames,
   envFileStage,
   envFormatNote,
   envFormatOf,
@@ -150,5 +151,20 @@ describe('mergeEnvFile', () => {
   it('adds a new file in path order', () => {
     const merged = mergeEnvFile([file('.env'), file('src/main/resources/application.properties')], file('.env.test'));
     expect(merged.map((f) => f.path)).toEqual(['.env', '.env.test', 'src/main/resources/application.properties']);
+  });
+});
+
+describe('envFileNames', () => {
+  it('adds the path only where two files share a label', () => {
+    const names = envFileNames([
+      { path: 'src/main/resources/application.properties', label: 'Default' },
+      { path: 'src/main/resources/application.yml', label: 'Default' },
+      { path: 'src/main/resources/application-dev.yml', label: 'Dev' },
+    ]);
+    expect([...names.values()]).toEqual([
+      'Default (src/main/resources/application.properties)',
+      'Default (src/main/resources/application.yml)',
+      'Dev',
+    ]);
   });
 });

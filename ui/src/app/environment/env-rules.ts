@@ -207,3 +207,14 @@ export function mergeEnvFile(files: readonly EnvFile[], file: EnvFile): EnvFile[
     : [...files, file];
   return merged.sort((a, b) => a.path.localeCompare(b.path));
 }
+
+/**
+ * How the dialog names each file to assistive technology: its label, or, when
+ * another file shown carries the same label (a properties and a YAML file are
+ * both "Default"), the label followed by the path in parentheses.
+ */
+export function envFileNames(files: readonly { path: string; label: string }[]): Map<string, string> {
+  const counts = new Map<string, number>();
+  for (const file of files) counts.set(file.label, (counts.get(file.label) ?? 0) + 1);
+  return new Map(files.map((file) => [file.path, counts.get(file.label)! > 1 ? `${file.label} (${file.path})` : file.label]));
+}

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, effect, inject, input, output, signal, untracked } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
 import { Project } from '../workspaces/workspace.model';
-import { EnvFile, EnvFormat, EnvSlot, envFormatNote, mergeEnvFile, missingEnvSlots } from './env-rules';
+import { EnvFile, EnvFormat, EnvSlot, envFileNames, envFormatNote, mergeEnvFile, missingEnvSlots } from './env-rules';
 import { EnvironmentService } from './environment.service';
 
 interface Addition {
@@ -30,79 +30,81 @@ function draftKey(path: string, key: string): string {
         @if (error(); as message) {
           <p class="form-error" role="alert">{{ message }}</p>
         }
-        @if (loading()) {
-          <p class="env-loading">Loading environment files…</p>
-        } @else {
-          @for (file of files(); track file.path) {
-            <section class="env-file" [attr.aria-label]="file.label">
-              <div class="env-file-head">
-                <strong>{{ file.label }}</strong>
-                <code class="env-path">{{ file.path }}</code>
-              </div>
-              @if (note(file.format); as text) {
-                <p class="env-note">{{ text }}</p>
-              }
-              @if (file.error !== undefined && file.error !== null) {
-                <p class="env-file-error">{{ file.error }}</p>
-              } @else {
-                @for (variable of file.variables; track $index) {
+        <div class="dialog-scroll">
+          @if (loading()) {
+            <p class="env-loading">Loading environment files…</p>
+          } @else {
+            @for (file of files(); track file.path) {
+              <section class="env-file" [attr.aria-label]="fileName(file.path)">
+                <div class="env-file-head">
+                  <strong>{{ file.label }}</strong>
+                  <code class="env-path" [title]="file.path">{{ file.path }}</code>
+                </div>
+                @if (note(file.format); as text) {
+                  <p class="env-note">{{ text }}</p>
+                }
+                @if (file.error !== undefined && file.error !== null) {
+                  <p class="env-file-error">{{ file.error }}</p>
+                } @else {
+                  @for (variable of file.variables; track $index) {
+                    <div class="env-row">
+                      <span class="env-key" [title]="variable.key">{{ variable.key }}</span>
+                      <input class="input" type="text" spellcheck="false" autocomplete="off"
+                        [attr.aria-label]="valueName(file.path, variable.key)" [value]="shownValue(file.path, variable.key, variable.value)"
+                        (input)="setDraft(file.path, variable.key, $any($event.target).value)" />
+                      <button type="button" class="btn" [disabled]="!changed(file.path, variable.key, variable.value)"
+                        (click)="saveDraft(file, variable.key)">Save</button>
+                      <button type="button" class="btn env-delete" (click)="remove(file, variable.key)">Delete</button>
+                    </div>
+                  } @empty {
+                    <p class="env-empty">No variables in this file.</p>
+                  }
                   <div class="env-row">
-                    <span class="env-key" [title]="variable.key">{{ variable.key }}</span>
-                    <input class="input" type="text" spellcheck="false" autocomplete="off"
-                      [attr.aria-label]="variable.key + ' value'" [value]="shownValue(file.path, variable.key, variable.value)"
-                      (input)="setDraft(file.path, variable.key, $any($event.target).value)" />
-                    <button type="button" class="btn" [disabled]="!changed(file.path, variable.key, variable.value)"
-                      (click)="saveDraft(file, variable.key)">Save</button>
-                    <button type="button" class="btn env-delete" (click)="remove(file, variable.key)">Delete</button>
+                    <input class="input" type="text" placeholder="Name" spellcheck="false" autocomplete="off"
+                      [attr.aria-label]="'New variable in ' + fileName(file.path)" [value]="addition(file.path).key"
+                      (input)="setAddition(file.path, 'key', $any($event.target).value)" />
+                    <input class="input" type="text" placeholder="Value" spellcheck="false" autocomplete="off"
+                      [attr.aria-label]="'New value in ' + fileName(file.path)" [value]="addition(file.path).value"
+                      (input)="setAddition(file.path, 'value', $any($event.target).value)" />
+                    <button type="button" class="btn" (click)="addTo(file.path, file.format)">Add</button>
+                    <span></span>
                   </div>
-                } @empty {
-                  <p class="env-empty">No variables in this file.</p>
+                }
+              </section>
+            }
+            @if (files().length === 0 && !creating()) {
+              <p class="env-empty">No environment files yet.</p>
+            }
+            @if (slots().length > 0) {
+              <div class="env-slots">
+                @for (slot of slots(); track slot.path) {
+                  <button type="button" class="btn" (click)="create(slot)"><app-icon name="plus" /> Add {{ slot.label }}</button>
+                }
+              </div>
+            }
+            @if (creating(); as slot) {
+              <section class="env-file" [attr.aria-label]="fileName(slot.path)">
+                <div class="env-file-head">
+                  <strong>{{ slot.label }}</strong>
+                  <code class="env-path" [title]="slot.path">{{ slot.path }}</code>
+                </div>
+                @if (note(slot.format); as text) {
+                  <p class="env-note">{{ text }}</p>
                 }
                 <div class="env-row">
                   <input class="input" type="text" placeholder="Name" spellcheck="false" autocomplete="off"
-                    [attr.aria-label]="'New variable in ' + file.label" [value]="addition(file.path).key"
-                    (input)="setAddition(file.path, 'key', $any($event.target).value)" />
+                    aria-label="New variable name" [value]="addition(slot.path).key"
+                    (input)="setAddition(slot.path, 'key', $any($event.target).value)" />
                   <input class="input" type="text" placeholder="Value" spellcheck="false" autocomplete="off"
-                    [attr.aria-label]="'New value in ' + file.label" [value]="addition(file.path).value"
-                    (input)="setAddition(file.path, 'value', $any($event.target).value)" />
-                  <button type="button" class="btn" (click)="addTo(file.path, file.format)">Add</button>
+                    aria-label="New variable value" [value]="addition(slot.path).value"
+                    (input)="setAddition(slot.path, 'value', $any($event.target).value)" />
+                  <button type="button" class="btn" (click)="addCreating(slot)">Add</button>
                   <span></span>
                 </div>
-              }
-            </section>
+              </section>
+            }
           }
-          @if (files().length === 0 && !creating()) {
-            <p class="env-empty">No environment files yet.</p>
-          }
-          @if (slots().length > 0) {
-            <div class="env-slots">
-              @for (slot of slots(); track slot.path) {
-                <button type="button" class="btn" (click)="create(slot)"><app-icon name="plus" /> Add {{ slot.label }}</button>
-              }
-            </div>
-          }
-          @if (creating(); as slot) {
-            <section class="env-file" [attr.aria-label]="slot.label">
-              <div class="env-file-head">
-                <strong>{{ slot.label }}</strong>
-                <code class="env-path">{{ slot.path }}</code>
-              </div>
-              @if (note(slot.format); as text) {
-                <p class="env-note">{{ text }}</p>
-              }
-              <div class="env-row">
-                <input class="input" type="text" placeholder="Name" spellcheck="false" autocomplete="off"
-                  aria-label="New variable name" [value]="addition(slot.path).key"
-                  (input)="setAddition(slot.path, 'key', $any($event.target).value)" />
-                <input class="input" type="text" placeholder="Value" spellcheck="false" autocomplete="off"
-                  aria-label="New variable value" [value]="addition(slot.path).value"
-                  (input)="setAddition(slot.path, 'value', $any($event.target).value)" />
-                <button type="button" class="btn" (click)="addCreating(slot)">Add</button>
-                <span></span>
-              </div>
-            </section>
-          }
-        }
+        </div>
       </div>
     </div>
   `,
@@ -126,6 +128,25 @@ export class EnvironmentDialogComponent {
       this.creating()?.path ?? null,
     ),
   );
+
+  /** Names that tell files with one label apart, by path. */
+  private readonly fileNames = computed(() => {
+    const creating = this.creating();
+    return envFileNames(creating ? [...this.files(), creating] : this.files());
+  });
+
+  /** Keys that occur in more than one file; their fields name the file too. */
+  private readonly sharedKeys = computed(() => {
+    const seen = new Set<string>();
+    const shared = new Set<string>();
+    for (const file of this.files()) {
+      for (const key of new Set(file.variables.map((variable) => variable.key))) {
+        if (seen.has(key)) shared.add(key);
+        seen.add(key);
+      }
+    }
+    return shared;
+  });
 
   /** Counts the projects shown; answers meant for an earlier one are dropped. */
   private generation = 0;
@@ -157,6 +178,14 @@ export class EnvironmentDialogComponent {
     } finally {
       if (generation === this.generation) this.loading.set(false);
     }
+  }
+
+  protected fileName(path: string): string {
+    return this.fileNames().get(path) ?? path;
+  }
+
+  protected valueName(path: string, key: string): string {
+    return this.sharedKeys().has(key) ? `${key} value in ${this.fileName(path)}` : `${key} value`;
   }
 
   protected note(format: EnvFormat): string | null {

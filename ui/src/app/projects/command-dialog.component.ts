@@ -18,33 +18,35 @@ import { canSaveRunners, editableRunners, removeRunner, runnerLabel } from './ru
           <h2 id="command-dialog-title">Start commands</h2>
           <button type="button" class="icon-btn" aria-label="Close" (click)="closed.emit()"><app-icon name="x" /></button>
         </div>
-        <p class="dialog-text">{{ project().name }}. Each command opens its own terminal.</p>
-        <div class="runner-rows">
-          @for (runner of runners(); track runner.id; let n = $index) {
-            <div class="runner-row">
-              <input #commandField class="input runner-command" type="text" spellcheck="false" autocomplete="off"
-                [attr.aria-label]="'Command ' + (n + 1)" [value]="runner.command"
-                (input)="setCommand(runner.id, $any($event.target).value)" />
-              <select class="input runner-wait" [attr.aria-label]="'When command ' + (n + 1) + ' starts'"
-                (change)="setWait(runner.id, $any($event.target).value)">
-                <option value="" [selected]="runner.waitsFor === null">Starts immediately</option>
-                @for (other of runners(); track other.id) {
-                  @if (other.id !== runner.id) {
-                    <option [value]="other.id" [selected]="runner.waitsFor === other.id">After {{ label(other) }} is ready</option>
+        <div class="dialog-scroll">
+          <p class="dialog-text">{{ project().name }}. Each command opens its own terminal.</p>
+          <div class="runner-rows">
+            @for (runner of runners(); track runner.id; let n = $index) {
+              <div class="runner-row">
+                <input #commandField class="input runner-command" type="text" spellcheck="false" autocomplete="off"
+                  [attr.aria-label]="'Command ' + (n + 1)" [value]="runner.command"
+                  (input)="setCommand(runner.id, $any($event.target).value)" />
+                <select class="input runner-wait" [attr.aria-label]="'When command ' + (n + 1) + ' starts'"
+                  (change)="setWait(runner.id, $any($event.target).value)">
+                  <option value="" [selected]="runner.waitsFor === null">Starts immediately</option>
+                  @for (other of runners(); track other.id) {
+                    @if (other.id !== runner.id) {
+                      <option [value]="other.id" [selected]="runner.waitsFor === other.id">After {{ label(other) }} is ready</option>
+                    }
                   }
+                </select>
+                @if (runners().length > 1) {
+                  <button type="button" class="icon-btn" title="Remove command" [attr.aria-label]="'Remove command ' + (n + 1)"
+                    (click)="remove(runner.id)"><app-icon name="trash-2" [size]="14" /></button>
                 }
-              </select>
-              @if (runners().length > 1) {
-                <button type="button" class="icon-btn" title="Remove command" [attr.aria-label]="'Remove command ' + (n + 1)"
-                  (click)="remove(runner.id)"><app-icon name="trash-2" [size]="14" /></button>
-              }
-            </div>
+              </div>
+            }
+          </div>
+          <button type="button" class="btn runner-add" (click)="add()"><app-icon name="plus" /> Add command</button>
+          @if (cycle()) {
+            <p class="form-error" role="alert">Runners cannot wait on each other.</p>
           }
         </div>
-        <button type="button" class="btn" (click)="add()"><app-icon name="plus" /> Add command</button>
-        @if (cycle()) {
-          <p class="form-error" role="alert">Runners cannot wait on each other.</p>
-        }
         <div class="dialog-actions">
           <span class="spacer"></span>
           <button type="button" class="btn" (click)="closed.emit()">Cancel</button>

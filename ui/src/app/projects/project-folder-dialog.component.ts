@@ -16,16 +16,18 @@ import { WorkspaceService } from '../workspaces/workspace.service';
           <button type="button" class="icon-btn" aria-label="Close" (click)="closed.emit()"><app-icon name="x" /></button>
         </div>
         <p class="dialog-text">Pick one project folder. It can live outside this workspace.</p>
-        <label class="field">
-          <span class="field-label">Folder</span>
+        <!-- The label names the field alone; wrapped around Browse it would name it "Folder Browse". -->
+        <div class="field">
+          <label class="field-label" for="project-folder-field">Folder</label>
           <span class="field-with-button">
-            <input #folderField class="input" type="text" placeholder="/path/to/project" spellcheck="false" autocomplete="off"
-              [value]="path()" (input)="path.set($any($event.target).value)" (keydown.enter)="add()" />
+            <input #folderField id="project-folder-field" class="input" type="text" placeholder="/path/to/project"
+              spellcheck="false" autocomplete="off" [value]="path()" (input)="path.set($any($event.target).value)"
+              (keydown.enter)="add()" />
             @if (desktop) {
               <button type="button" class="btn" (click)="browse()">Browse</button>
             }
           </span>
-        </label>
+        </div>
         @if (error()) {
           <p class="form-error" role="alert">{{ error() }}</p>
         }

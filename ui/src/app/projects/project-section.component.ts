@@ -52,7 +52,7 @@ interface PendingRemoval {
   template: `
     <section class="project-section">
       <div class="section-head">
-        <div class="section-title">
+        <div class="section-title" [title]="workspace().name + '\\n' + (workspace().rootPath || 'Projects from any folder')">
           <h2>{{ workspace().name }}</h2>
           <p class="section-path">{{ workspace().rootPath || 'Projects from any folder' }}</p>
           @if (rescanState().message; as message) {

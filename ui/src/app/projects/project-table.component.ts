@@ -2,9 +2,9 @@ import { ChangeDetectionStrategy, Component, inject, input, output } from '@angu
 import { IconComponent } from '../core/icons/icon.component';
 import { DocSession } from '../docs/doc-session';
 import { PtyService } from '../runs/pty.service';
-import { commandSummary, projectRunners } from '../runs/runner-rules';
+import { projectRunners } from '../runs/runner-rules';
 import { projectKindIconWord } from '../workspaces/project-kinds';
-import { Project } from '../workspaces/workspace.model';
+import { Project, Runner } from '../workspaces/workspace.model';
 import { branchTitle } from './branch-title';
 import { RowDrag, RowMove } from './row-drag';
 
@@ -54,26 +54,38 @@ import { RowDrag, RowMove } from './row-drag';
               }
             </td>
             <td class="project-command">
-              <code [title]="commandTitle(project)">{{ commandSummary(project) }}</code>
-              <button type="button" class="icon-btn icon-btn-small" title="Edit command"
-                [attr.aria-label]="'Edit command for ' + project.name" (click)="editCommand.emit(project)">
-                <app-icon name="pencil" [size]="12" /></button>
+              <!-- Only the first command is cut short; the count and the pencil always show. -->
+              <div class="command-cell">
+                @let runners = runnersOf(project);
+                <span class="command-summary" [title]="commandTitle(project)">
+                  <code class="command-label">{{ runners[0]?.command ?? '' }}</code>
+                  @if (runners.length > 1) {
+                    <span class="command-more"> +{{ runners.length - 1 }}</span>
+                  }
+                </span>
+                <button type="button" class="icon-btn icon-btn-small" title="Edit command"
+                  [attr.aria-label]="'Edit command for ' + project.name" (click)="editCommand.emit(project)">
+                  <app-icon name="pencil" [size]="12" /></button>
+              </div>
             </td>
             <td class="project-branch">
-              <span [title]="branchTitle(project)" [attr.aria-label]="branchTitle(project)"
-                ><app-icon name="git-branch" [size]="13" /> {{ project.git_branch || '-' }}</span
-              >
-              @if (project.git; as git) {
-                @if (git.dirty) {
-                  <span class="git-dot" role="img" title="Uncommitted changes" aria-label="Uncommitted changes"></span>
+              <!-- A long branch name is cut short; the git marks after it always show. -->
+              <div class="branch-cell">
+                <span class="branch-name" [title]="branchTitle(project)" [attr.aria-label]="branchTitle(project)"
+                  ><app-icon name="git-branch" [size]="13" /><span class="branch-text">{{ project.git_branch || '-' }}</span></span
+                >
+                @if (project.git; as git) {
+                  @if (git.dirty) {
+                    <span class="git-dot" role="img" title="Uncommitted changes" aria-label="Uncommitted changes"></span>
+                  }
+                  @if (git.ahead > 0) {
+                    <span class="git-count" [title]="git.ahead + ' ahead'">↑{{ git.ahead }}</span>
+                  }
+                  @if (git.behind > 0) {
+                    <span class="git-count" [title]="git.behind + ' behind'">↓{{ git.behind }}</span>
+                  }
                 }
-                @if (git.ahead > 0) {
-                  <span class="git-count" [title]="git.ahead + ' ahead'">↑{{ git.ahead }}</span>
-                }
-                @if (git.behind > 0) {
-                  <span class="git-count" [title]="git.behind + ' behind'">↓{{ git.behind }}</span>
-                }
-              }
+              </div>
             </td>
             <td class="row-actions">
               @if (docs.tabs(project).length > 0) {
@@ -133,8 +145,8 @@ export class ProjectTableComponent {
   protected readonly drag = new RowDrag();
   protected readonly branchTitle = branchTitle;
 
-  protected commandSummary(project: Project): string {
-    return commandSummary(project);
+  protected runnersOf(project: Project): readonly Runner[] {
+    return projectRunners(project);
   }
 
   protected commandTitle(project: Project): string {

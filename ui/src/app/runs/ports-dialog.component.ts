@@ -25,7 +25,7 @@ import { PortBookService } from './port-book.service';
                 <tr>
                   <td class="port-number">{{ lease.port }}</td>
                   <td><strong>{{ lease.project_name }}</strong><code class="port-command">{{ lease.command }}</code></td>
-                  <td>
+                  <td class="port-status">
                     {{ lease.listening ? 'Listening' : 'Assigned' }}
                     @if (lease.moved) {
                       <span class="port-moved">Moved from {{ lease.preferred }}</span>

@@ -32,9 +32,12 @@ const WRAP_ROWS = 20;
   selector: 'app-terminal',
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `<div #host class="terminal-viewport"></div>`,
+  // The fit measures the emulator's parent, padding included, so the padding
+  // sits on the host and the viewport is exactly the room the rows get.
+  // Clipping (not hiding) the overflow keeps focus from scrolling the panel.
   styles: `
-    :host { display: block; height: 100%; }
-    .terminal-viewport { height: 100%; min-height: 160px; padding: 6px 0 0 10px; box-sizing: border-box; }
+    :host { display: block; height: 100%; padding: 6px 0 0 10px; box-sizing: border-box; overflow: clip; }
+    .terminal-viewport { height: 100%; min-height: 160px; }
   `,
 })
 export class TerminalComponent {

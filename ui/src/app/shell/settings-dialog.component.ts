@@ -39,12 +39,12 @@ const CUSTOM = 'Custom';
             <option [value]="custom" [selected]="chosenPreset() === custom">{{ custom }}</option>
           </select>
         </label>
-        <label class="field">
-          <span class="field-label">Editor command</span>
-          <input class="input" type="text" spellcheck="false" autocomplete="off" [value]="command()"
-            (input)="typeCommand($any($event.target).value)" />
-          <span class="field-help">Quelto runs this command with the project folder. Example: code -n</span>
-        </label>
+        <div class="field">
+          <label class="field-label" for="editor-command-field">Editor command</label>
+          <input id="editor-command-field" class="input" type="text" spellcheck="false" autocomplete="off"
+            aria-describedby="editor-command-help" [value]="command()" (input)="typeCommand($any($event.target).value)" />
+          <span id="editor-command-help" class="field-help">Quelto runs this command with the project folder. Example: code -n</span>
+        </div>
         <details class="diagnostics" (toggle)="diagnosticsToggled($any($event.target).open)">
           <summary>Diagnostics</summary>
           <pre id="diagnostics">{{ diagnostics() }}</pre>

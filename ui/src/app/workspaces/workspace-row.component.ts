@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, inject, output, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, ElementRef, afterRenderEffect, computed, inject, output, signal } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
 import { PtyService } from '../runs/pty.service';
 import { WorkspaceEditorComponent } from './workspace-editor.component';
@@ -21,7 +21,7 @@ import { Workspace } from './workspace.model';
                 <app-workspace-mark [icon]="workspace.icon" [size]="16" />
               </span>
               <span class="workspace-text">
-                <span class="workspace-name">{{ workspace.name }}</span>
+                <span class="workspace-name" [title]="workspace.name">{{ workspace.name }}</span>
                 <span class="workspace-meta">{{ meta(workspace, active) }}</span>
               </span>
             </button>
@@ -57,6 +57,31 @@ export class WorkspaceRowComponent {
   protected readonly workspaces = inject(WorkspaceService);
   private readonly pty = inject(PtyService);
   protected readonly creating = signal(false);
+  private readonly host = inject<ElementRef<HTMLElement>>(ElementRef);
+
+  constructor() {
+    // A workspace made active elsewhere (created, imported, chosen in the
+    // palette) may sit past the end of a long row: bring its card into view.
+    afterRenderEffect(() => {
+      if (this.shownActiveId() !== null) this.revealActiveCard();
+    });
+  }
+
+  /** The active workspace's id once its card is in the list. */
+  private readonly shownActiveId = computed(() => {
+    const id = this.workspaces.activeWorkspace()?.id;
+    return id !== undefined && this.workspaces.workspaces().some((workspace) => workspace.id === id) ? id : null;
+  });
+
+  private revealActiveCard(): void {
+    const list = this.host.nativeElement.querySelector<HTMLElement>('.workspace-cards');
+    const card = list?.querySelector<HTMLElement>('.workspace-card.active');
+    if (!list || !card) return;
+    const box = list.getBoundingClientRect();
+    const at = card.getBoundingClientRect();
+    if (at.left < box.left) list.scrollLeft -= box.left - at.left;
+    else if (at.right > box.right) list.scrollLeft += Math.min(at.right - box.right, at.left - box.left);
+  }
 
   protected meta(workspace: Workspace, active: boolean): string {
     const n = workspace.projects.length;
