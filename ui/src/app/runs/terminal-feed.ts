@@ -1,5 +1,5 @@
 /** Characters handed to the emulator in one write: large enough to make write calls rare, small enough to keep frames short. */
-export const FEED_PIECE = 65_536;
+export const FEED_PIECE = 16_384;
 /** Written but not yet taken in by the emulator: above this the session's output is held back… */
 export const FEED_HIGH_WATER = 2_097_152;
 /** …until the emulator is down to this. */
