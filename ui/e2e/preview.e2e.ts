@@ -112,6 +112,8 @@ test.describe('preview screens', () => {
     await expect(row.locator('.project-path')).toHaveText('/srv/tools/cli');
     await expect(activeCard(page)).toHaveText(/13 projects/);
     await page.getByRole('button', { name: 'Add project' }).click();
+    // Escape counts inside the dialog, so it waits for the dialog's focus.
+    await expect(add.getByLabel('Folder')).toBeFocused();
     await page.keyboard.press('Escape');
     await expect(add).toBeHidden();
   });
