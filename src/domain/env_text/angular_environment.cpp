@@ -40,23 +40,6 @@ bool is_plain_key(std::string_view key) {
          std::all_of(key.begin(), key.end(), is_name_char);
 }
 
-void append_code_point(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The value of `digits` hex digits at `pos` (0 digits: up to a '}'), and
 // the bytes read.
@@ -134,7 +117,7 @@ std::string read_js_string(std::string_view inside) {
             i += 6;
           }
         }
-        append_code_point(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+        text::append_utf8(out, cp);
         continue;
       }
     }

@@ -50,17 +50,6 @@ int read_unit(std::string_view text, std::size_t pos) {
   return unit;
 }
 
-void append_code_point(std::string& out, UChar32 cp) {
-  char buffer[U8_MAX_LENGTH];
-  std::int32_t length = 0;
-  UBool error = false;
-  U8_APPEND(buffer, length, U8_MAX_LENGTH, cp, error);
-  if (error) {
-    out.append("\xEF\xBF\xBD");
-  } else {
-    out.append(buffer, static_cast<std::size_t>(length));
-  }
-}
 
 std::string escape_unit(UChar32 cp) {
   if (cp <= 0xFFFF) return fmt::format("\\u{:04X}", static_cast<unsigned>(cp));
@@ -133,7 +122,7 @@ std::string decode_properties_value(std::string_view text) {
             i += 6;
           }
         }
-        append_code_point(out, U_IS_SURROGATE(cp) ? 0xFFFD : cp);
+        text::append_utf8(out, static_cast<char32_t>(cp));
         break;
       }
       default:

@@ -49,23 +49,6 @@ struct YamlNode {
   std::string value;
 };
 
-void append_code_point(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The code point of `digits` hex digits at `pos`, when they are there and
 // name one.
@@ -119,7 +102,7 @@ std::size_t read_escape(std::string_view raw, std::size_t pos, std::string& out)
   if (digits == 0) return 0;
   const auto cp = read_hex(raw, pos + 1, digits);
   if (!cp) return 0;
-  append_code_point(out, *cp);
+  text::append_utf8(out, *cp);
   return 1 + digits;
 }
 

@@ -19,6 +19,10 @@ std::size_t valid_utf8_prefix(std::string_view bytes);
 // of an invalid sequence becomes one U+FFFD; NUL is kept.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// Appends the code point's UTF-8 form; a surrogate or a value above U+10FFFF
+// becomes U+FFFD.
+void append_utf8(std::string& out, char32_t cp);
+
 // The code points of strictly valid UTF-8; none for any invalid sequence.
 std::optional<std::u32string> decode_utf8(std::string_view bytes);
 

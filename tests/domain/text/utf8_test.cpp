@@ -42,6 +42,25 @@ TEST(Utf8, ValidatesAndDecodesByMaximalSubparts) {
   }
 }
 
+TEST(Utf8, AppendsEachLengthAndReplacesWhatIsNoCharacter) {
+  const std::pair<char32_t, std::string> cases[] = {
+      {U'a', "a"},
+      {0x7F, "\x7F"},
+      {0xE9, "\xC3\xA9"},
+      {0x20AC, "\xE2\x82\xAC"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0xD800, kReplacement},
+      {0xDFFF, kReplacement},
+      {0x110000, kReplacement},
+  };
+  for (const auto& [cp, bytes] : cases) {
+    std::string out = "x";
+    append_utf8(out, cp);
+    EXPECT_EQ(out, "x" + bytes) << static_cast<unsigned>(cp);
+  }
+}
+
 TEST(Utf8, TrimsUnicodeWhiteSpace) {
   const std::pair<std::string, std::string> cases[] = {
       {"  a b \t\r\n", "a b"},
