@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "domain/env_text/syntax.hpp"
+#include "domain/env_text/text_lines.hpp"
 #include "domain/text/utf8.hpp"
 
 namespace quelto_app_lib::domain::env_text {
@@ -18,6 +19,67 @@ bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
 bool is_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// The length of the JavaScript white space or line terminator at `pos`, 0
+// when there is none: Unicode White_Space but U+0085, and U+FEFF. The reader
+// skips these between tokens and trims a value of them, so that a value
+// written back where an old one stood leaves the text readable.
+std::size_t space_length(std::string_view text, std::size_t pos) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' ? 1 : 0;
+  const auto cp = text::code_point_at(text, pos);
+  return (cp.value != 0x85 && text::is_white_space(cp.value)) || cp.value == 0xFEFF ? cp.length : 0;
+}
+
+bool is_line_terminator(std::string_view text, std::size_t pos) {
+  const auto rest = text.substr(pos);
+  return rest.starts_with('\n') || rest.starts_with('\r') || rest.starts_with("\u2028") ||
+         rest.starts_with("\u2029");
+}
+
+// The length of white space at `pos` that is no line terminator.
+std::size_t blank_length(std::string_view text, std::size_t pos) {
+  return is_line_terminator(text, pos) ? 0 : space_length(text, pos);
+}
+
+// From `pos`, past blanks on the line, not beyond `limit`.
+std::size_t skip_blanks(std::string_view text, std::size_t pos, std::size_t limit) {
+  while (pos < limit) {
+    const auto length = blank_length(text, pos);
+    if (length == 0) break;
+    pos += length;
+  }
+  return pos;
+}
+
+bool only_blanks(std::string_view text) { return skip_blanks(text, 0, text.size()) == text.size(); }
+
+std::string_view trim_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const auto length = space_length(text, begin);
+    if (length == 0) break;
+    begin += length;
+  }
+  std::size_t end = text.size();
+  // Step back to the first byte of the last character to test it.
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (space_length(text, start) != end - start) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+// Where a "//" comment that starts at `pos` ends: at its line terminator,
+// or the end of the text.
+std::size_t line_comment_end(std::string_view text, std::size_t pos) {
+  for (std::size_t i = pos + 2; i < text.size(); ++i) {
+    if (is_line_terminator(text, i)) return i;
+  }
+  return text.size();
 }
 
 // The position after the string that opens at `pos`, or npos when it never
@@ -39,7 +101,6 @@ bool is_plain_key(std::string_view key) {
   return !key.empty() && !(key[0] >= '0' && key[0] <= '9') &&
          std::all_of(key.begin(), key.end(), is_name_char);
 }
-
 
 // The value of `digits` hex digits at `pos` (0 digits: up to a '}'), and
 // the bytes read.
@@ -174,7 +235,7 @@ std::optional<std::string> literal_of(std::string_view raw) {
 }
 
 // The end of an unquoted value: a ',' or a closing bracket at depth 0, a
-// comment, or the end of the body.
+// comment at depth 0, or the end of the body.
 std::expected<std::size_t, std::string> value_end(std::string_view body, std::size_t pos) {
   int depth = 0;
   std::size_t i = pos;
@@ -185,7 +246,17 @@ std::expected<std::size_t, std::string> value_end(std::string_view body, std::si
       if (i == npos) return std::unexpected("Unclosed string");
       continue;
     }
-    if (c == '/' && i + 1 < body.size() && (body[i + 1] == '*' || body[i + 1] == '/')) break;
+    if (c == '/' && i + 1 < body.size() && (body[i + 1] == '*' || body[i + 1] == '/')) {
+      // Inside brackets a comment is part of the nested value.
+      if (depth == 0) break;
+      if (body[i + 1] == '/') {
+        i = line_comment_end(body, i);
+      } else {
+        const auto end = body.find("*/", i + 2);
+        i = end == npos ? body.size() : end + 2;
+      }
+      continue;
+    }
     if (c == '(' || c == '[' || c == '{') {
       ++depth;
     } else if (c == ')' || c == ']' || c == '}') {
@@ -223,12 +294,10 @@ std::expected<ParsedObject, std::string> parse_object(std::string_view text) {
   return ParsedObject{*braces, std::move(*properties)};
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // Whether text[from, to) holds only blanks and perhaps a "//" comment.
 bool is_blank_or_comment(std::string_view text, std::size_t from, std::size_t to) {
   if (to > from && text[to - 1] == '\r') --to;
-  while (from < to && is_blank(text[from])) ++from;
+  from = skip_blanks(text, from, to);
   return from == to || text.substr(from, to - from).starts_with("//");
 }
 
@@ -238,24 +307,18 @@ std::size_t line_start(std::string_view text, std::size_t pos, std::size_t floor
   return pos;
 }
 
-std::string line_ending_of(std::string_view text) {
-  const auto lf = text.find('\n');
-  return lf != npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
-}
-
 }  // namespace
 
 std::size_t skip_trivia(std::string_view text, std::size_t pos) {
   while (pos < text.size()) {
     const char c = text[pos];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      ++pos;
+    if (const auto length = space_length(text, pos); length > 0) {
+      pos += length;
     } else if (c == '/' && pos + 1 < text.size() && text[pos + 1] == '*') {
       const auto end = text.find("*/", pos + 2);
       pos = end == npos ? text.size() : end + 2;
     } else if (c == '/' && pos + 1 < text.size() && text[pos + 1] == '/') {
-      const auto end = text.find('\n', pos + 2);
-      pos = end == npos ? text.size() : end;
+      pos = line_comment_end(text, pos);
     } else {
       break;
     }
@@ -286,8 +349,8 @@ std::expected<std::pair<std::size_t, std::size_t>, std::string> find_environment
       continue;
     }
     if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      i = text.find('\n', i + 2);
-      if (i == npos) break;
+      i = line_comment_end(text, i);
+      if (i == text.size()) break;
       continue;
     }
     if (c == '{') {
@@ -339,7 +402,7 @@ std::expected<std::vector<PropertySpan>, std::string> scan_properties(std::strin
       if (!found) return std::unexpected(found.error());
       end = *found;
     }
-    const auto raw = text::trim_white_space(body.substr(p, end - p));
+    const auto raw = trim_space(body.substr(p, end - p));
     const auto raw_start = static_cast<std::size_t>(raw.data() - body.data());
     properties.push_back(
         {{std::move(key), std::string(raw), literal_of(raw)}, d, raw_start, raw_start + raw.size()});
@@ -375,7 +438,7 @@ std::string angular_value_literal(std::optional<std::string_view> old_raw, std::
   if (!old_raw) {
     bare = is_boolean(value) || is_plain_number(value);
   } else {
-    const auto old = text::trim_white_space(*old_raw);
+    const auto old = trim_space(*old_raw);
     if (is_boolean(old)) {
       bare = is_boolean(value);
     } else if (is_numeric_literal(old)) {
@@ -423,7 +486,7 @@ std::expected<std::string, EnvError> set_angular_variable(std::string_view text,
   const auto& last = properties.back();
   const std::size_t value_end = base + last.value_end;
   std::size_t after = value_end;
-  while (after < close && is_blank(out[after])) ++after;
+  after = skip_blanks(out, after, close);
   const bool comma = after < close && out[after] == ',';
   after = comma ? after + 1 : value_end;
   const auto line_end = out.find('\n', after);
@@ -431,8 +494,7 @@ std::expected<std::string, EnvError> set_angular_variable(std::string_view text,
     const auto key_line = line_start(out, base + last.key_start, base);
     const auto indent_end = base + last.key_start;
     const auto lead = std::string_view(out).substr(key_line, indent_end - key_line);
-    const std::string indent =
-        key_line > base && std::all_of(lead.begin(), lead.end(), is_blank) ? std::string(lead) : "  ";
+    const std::string indent = key_line > base && only_blanks(lead) ? std::string(lead) : "  ";
     const auto at = line_end > after && out[line_end - 1] == '\r' ? line_end - 1 : line_end;
     out.insert(at, eol + indent + entry + ",");
     if (!comma) out.insert(value_end, ",");
@@ -460,19 +522,19 @@ std::expected<std::string, EnvError> remove_angular_variable(std::string_view te
     const std::size_t start = base + it->key_start;
     std::size_t end = base + it->value_end;
     std::size_t after = end;
-    while (after < close && is_blank(out[after])) ++after;
+    after = skip_blanks(out, after, close);
     if (after < close && out[after] == ',') end = after + 1;
     // A property on lines of its own goes with those lines and a comment
     // after it; one among others on a line goes with the blanks after it.
     const auto first = line_start(out, start, base);
     const auto line_end = out.find('\n', end);
     const auto lead = std::string_view(out).substr(first, start - first);
-    if (first > base && std::all_of(lead.begin(), lead.end(), is_blank) && line_end != npos &&
-        line_end < close && is_blank_or_comment(out, end, line_end)) {
+    if (first > base && only_blanks(lead) && line_end != npos && line_end < close &&
+        is_blank_or_comment(out, end, line_end)) {
       out.erase(first, line_end + 1 - first);
       close -= line_end + 1 - first;
     } else {
-      while (end < close && is_blank(out[end])) ++end;
+      end = skip_blanks(out, end, close);
       out.erase(start, end - start);
       close -= end - start;
     }

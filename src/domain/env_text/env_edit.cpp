@@ -29,7 +29,7 @@ EnvFile parse_env_file(std::string_view rel, EnvFormat format, std::string_view 
       if (text::trim_white_space(text).empty()) break;
       auto object = parse_env_json(text);
       if (object) {
-        file.variables = json_variables(*object);
+        file.variables = json_variables(text, *object);
       } else {
         file.error = std::move(object.error());
       }

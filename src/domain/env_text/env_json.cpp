@@ -1,6 +1,8 @@
 #include "domain/env_text/env_json.hpp"
 
-#include "domain/env_text/syntax.hpp"
+#include <algorithm>
+#include <map>
+
 #include "domain/env_text/text_lines.hpp"
 #include "domain/json_reader.hpp"
 #include "domain/text/utf8.hpp"
@@ -8,78 +10,142 @@
 namespace quelto_app_lib::domain::env_text {
 namespace {
 
-std::string dump(const Json& value, int indent = -1) {
-  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_space(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && is_json_space(text[pos])) ++pos;
+  return pos;
 }
 
-// The member's new value. A boolean or a number keeps its type when the
-// value reads as one; a number only when it prints back exactly as typed
-// (so "007" or "1.50" stay text, as the user wrote them).
-Json member_value(const Json* existing, std::string_view value) {
-  if (existing && existing->is_boolean() && (value == "true" || value == "false")) {
-    return value == "true";
-  }
-  if (existing && existing->is_number() && is_numeric_literal(value)) {
-    if (auto number = json_reader::parse_number(value); number && dump(*number) == value) {
-      return *number;
+// The position after the string whose opening quote is at `pos`.
+std::size_t skip_string(std::string_view text, std::size_t pos) {
+  for (std::size_t i = pos + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
     }
   }
-  return std::string(value);
+  return text.size();
 }
 
-// How the file was laid out, so that writing it anew changes no more than
-// the edited member: its mark, line ending, indent and final line break.
-struct JsonLayout {
-  std::string bom;
-  std::string eol = "\n";
-  int indent = 2;
-  char indent_char = ' ';
-  bool final_eol = true;
+// The position after the value that starts at `pos`.
+std::size_t skip_value(std::string_view text, std::size_t pos) {
+  if (text[pos] == '"') return skip_string(text, pos);
+  std::size_t depth = 0;
+  std::size_t i = pos;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      i = skip_string(text, i);
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return i;
+      if (--depth == 0) return i + 1;
+    } else if (depth == 0 && (c == ',' || is_json_space(c))) {
+      return i;
+    }
+    ++i;
+  }
+  return i;
+}
+
+// Where a member of the top object stands in the text.
+struct Member {
+  std::string key;  // decoded
+  std::size_t key_start = 0;
+  std::size_t key_end = 0;
+  std::size_t value_start = 0;
+  std::size_t value_end = 0;
 };
 
-JsonLayout layout_of(std::string_view text) {
-  JsonLayout layout;
-  if (text.starts_with(kUtf8Bom)) layout.bom = std::string(kUtf8Bom);
-  const auto lf = text.find('\n');
-  if (lf == std::string_view::npos) return layout;
-  if (lf > 0 && text[lf - 1] == '\r') layout.eol = "\r\n";
-  const auto line = text.substr(lf + 1);
-  const auto width = line.find_first_not_of(line.starts_with('\t') ? "\t" : " ");
-  if (width != std::string_view::npos && width > 0 && line[width] != '\r' && line[width] != '\n') {
-    layout.indent = static_cast<int>(width);
-    layout.indent_char = line[0];
+struct ObjectText {
+  std::size_t open = 0;
+  std::size_t close = 0;
+  std::vector<Member> members;
+};
+
+// The top object of a text that the JSON reader has read as an object.
+ObjectText scan_object(std::string_view text) {
+  ObjectText out;
+  std::size_t pos = skip_space(text, text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0);
+  out.open = pos++;
+  while (true) {
+    pos = skip_space(text, pos);
+    if (pos >= text.size() || text[pos] == '}') break;
+    if (text[pos] == ',') {
+      ++pos;
+      continue;
+    }
+    Member member;
+    member.key_start = pos;
+    member.key_end = skip_string(text, pos);
+    const auto name = json_reader::parse(text.substr(pos, member.key_end - pos));
+    if (name && name->is_string()) member.key = name->get<std::string>();
+    pos = skip_space(text, member.key_end) + 1;  // past the ':'
+    member.value_start = skip_space(text, pos);
+    member.value_end = skip_value(text, member.value_start);
+    pos = member.value_end;
+    out.members.push_back(std::move(member));
   }
-  layout.final_eol = text::trim_white_space(text).empty() || text.ends_with('\n');
-  return layout;
+  out.close = pos;
+  return out;
 }
 
-std::string write_json_text(const Json& object, const JsonLayout& layout) {
-  std::string out = layout.bom;
-  // The writer breaks lines only between tokens; strings hold escaped breaks.
-  for (char c : object.dump(layout.indent, layout.indent_char, false, Json::error_handler_t::replace)) {
-    if (c == '\n') {
-      out += layout.eol;
-    } else {
-      out += c;
-    }
+// The member's new value text. A boolean or a number keeps its type when the
+// value reads as one; a number is written as typed, since it is listed as
+// written.
+std::string member_value_text(const Json* existing, std::string_view value) {
+  if (existing && existing->is_boolean() && (value == "true" || value == "false")) return std::string(value);
+  if (existing && existing->is_number() && json_reader::parse_number(value)) return std::string(value);
+  return dump(Json(std::string(value)));
+}
+
+std::size_t line_start(std::string_view text, std::size_t pos) {
+  while (pos > 0 && text[pos - 1] != '\n') --pos;
+  return pos;
+}
+
+bool only_blanks(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::expected<Json, EnvError> read_object(std::string_view text) {
+  auto parsed = parse_env_json(text);
+  if (!parsed) return std::unexpected(EnvError::parse(parsed.error()));
+  return std::move(*parsed);
+}
+
+// The text without one member: with its own lines when it stands on lines
+// of its own, else with the comma and blanks that join it to a neighbour.
+std::string without_member(std::string_view text, const ObjectText& object, std::size_t index) {
+  const auto& member = object.members[index];
+  std::string out(text);
+  const auto first = line_start(text, member.key_start);
+  const bool own_line = first > object.open && only_blanks(text.substr(first, member.key_start - first));
+  if (index + 1 < object.members.size()) {
+    const auto next = object.members[index + 1].key_start;
+    const auto next_line = line_start(text, next);
+    if (own_line && next_line > member.value_end) return out.erase(first, next_line - first);
+    return out.erase(member.key_start, next - member.key_start);
   }
-  if (layout.final_eol) out += layout.eol;
-  return out;
+  if (index > 0) {
+    const auto from = object.members[index - 1].value_end;
+    return out.erase(from, member.value_end - from);
+  }
+  // The only member.
+  const auto after = skip_space(text, member.value_end);
+  const auto line_end = text.find('\n', member.value_end);
+  if (own_line && line_end != std::string_view::npos && line_end < after) {
+    return out.erase(first, line_end + 1 - first);
+  }
+  return out.erase(member.key_start, member.value_end - member.key_start);
 }
 
 }  // namespace
-
-std::vector<EnvVariable> json_variables(const Json& object) {
-  std::vector<EnvVariable> out;
-  for (const auto& [key, value] : object.items()) {
-    if (value.is_string()) {
-      out.push_back({key, value.get<std::string>()});
-    } else if (value.is_boolean() || value.is_number()) {
-      out.push_back({key, dump(value)});
-    }
-  }
-  return out;
-}
 
 std::expected<Json, std::string> parse_env_json(std::string_view text) {
   auto value = json_reader::parse(text);
@@ -88,35 +154,83 @@ std::expected<Json, std::string> parse_env_json(std::string_view text) {
   return std::move(*value);
 }
 
-std::string write_json_text(const Json& object) { return dump(object, 2) + "\n"; }
+std::vector<EnvVariable> json_variables(std::string_view text, const Json& object) {
+  // A key given twice is read with its last value.
+  std::map<std::string, std::string_view, std::less<>> written;
+  for (const auto& member : scan_object(text).members) {
+    written[member.key] = text.substr(member.value_start, member.value_end - member.value_start);
+  }
+  std::vector<EnvVariable> out;
+  for (const auto& [key, value] : object.items()) {
+    if (value.is_string()) {
+      out.push_back({key, value.get<std::string>()});
+    } else if (value.is_boolean()) {
+      out.push_back({key, value.get<bool>() ? "true" : "false"});
+    } else if (value.is_number()) {
+      const auto found = written.find(key);
+      out.push_back({key, found != written.end() ? std::string(found->second) : dump(value)});
+    }
+  }
+  return out;
+}
 
 std::expected<std::string, EnvError> set_json_variable(std::string_view text, std::string_view key,
                                                        std::string_view value) {
-  Json object = Json::object();
-  if (!text::trim_white_space(text).empty()) {
-    auto parsed = parse_env_json(text);
-    if (!parsed) return std::unexpected(EnvError::parse(parsed.error()));
-    object = std::move(*parsed);
-  }
   const std::string name(key);
-  const auto found = object.find(name);
-  object[name] = member_value(found == object.end() ? nullptr : &*found, value);
-  return write_json_text(object, layout_of(text));
+  if (text::trim_white_space(text).empty()) {
+    return "{\n  " + dump(Json(name)) + ": " + member_value_text(nullptr, value) + "\n}\n";
+  }
+  const auto parsed = read_object(text);
+  if (!parsed) return std::unexpected(parsed.error());
+  const auto found = parsed->find(name);
+  const auto written = member_value_text(found == parsed->end() ? nullptr : &*found, value);
+  const auto object = scan_object(text);
+  std::string out(text);
+
+  // Every member of the key gets the value, from the last so that earlier
+  // positions stay valid.
+  bool matched = false;
+  for (auto it = object.members.rbegin(); it != object.members.rend(); ++it) {
+    if (it->key != key) continue;
+    out.replace(it->value_start, it->value_end - it->value_start, written);
+    matched = true;
+  }
+  if (matched) return out;
+
+  const auto eol = line_ending_of(text);
+  if (object.members.empty()) {
+    return out.replace(object.open + 1, object.close - object.open - 1,
+                       eol + "  " + dump(Json(name)) + ": " + written + eol);
+  }
+  // After the last member, laid out as it is.
+  const auto& last = object.members.back();
+  auto colon = text.substr(last.key_end, last.value_start - last.key_end);
+  if (colon.find('\n') != std::string_view::npos) colon = ": ";
+  const auto entry = dump(Json(name)) + std::string(colon) + written;
+  const auto first = line_start(text, last.key_start);
+  if (first > object.open && only_blanks(text.substr(first, last.key_start - first))) {
+    return out.insert(last.value_end,
+                      "," + eol + std::string(text.substr(first, last.key_start - first)) + entry);
+  }
+  return out.insert(last.value_end, ", " + entry);
 }
 
 std::expected<std::string, EnvError> remove_json_variable(std::string_view text, std::string_view key) {
-  auto parsed = parse_env_json(text);
-  if (!parsed) return std::unexpected(EnvError::parse(parsed.error()));
-  const auto& members = parsed->get_ref<const Json::object_t&>();
-  const auto found =
-      std::find_if(members.begin(), members.end(), [&](const auto& member) { return member.first == key; });
-  if (found == members.end()) return std::unexpected(EnvError::variable_not_found());
-  // The others keep their order, so that only the removed member's lines change.
-  Json object = Json::object();
-  for (auto it = members.begin(); it != members.end(); ++it) {
-    if (it != found) object[it->first] = it->second;
+  const auto parsed = read_object(text);
+  if (!parsed) return std::unexpected(parsed.error());
+  std::string out(text);
+  bool removed = false;
+  // One member at a time, each from a fresh scan, since a key may stand twice.
+  while (true) {
+    const auto object = scan_object(out);
+    const auto found = std::find_if(object.members.begin(), object.members.end(),
+                                    [&](const Member& member) { return member.key == key; });
+    if (found == object.members.end()) break;
+    out = without_member(out, object, static_cast<std::size_t>(found - object.members.begin()));
+    removed = true;
   }
-  return write_json_text(object, layout_of(text));
+  if (!removed) return std::unexpected(EnvError::variable_not_found());
+  return out;
 }
 
 }  // namespace quelto_app_lib::domain::env_text

@@ -9,18 +9,17 @@
 #include "domain/env_text/env_file.hpp"
 
 // The Flutter env.json: one JSON object whose scalar members are the
-// variables. It is always written anew as a whole.
+// variables. An edit changes the member's own text only, so every other
+// member keeps its bytes (numbers beyond a double's precision included).
 namespace quelto_app_lib::domain::env_text {
-
-// The members with strings, booleans and numbers, in order.
-std::vector<EnvVariable> json_variables(const Json& object);
 
 // The text's object, or the reader's positioned message, or
 // "env.json must be an object".
 std::expected<Json, std::string> parse_env_json(std::string_view text);
 
-// Two-space pretty form and a final line feed.
-std::string write_json_text(const Json& object);
+// The members with strings, booleans and numbers, in the order of `object`
+// (the reading of `text`); a number is given as written in the text.
+std::vector<EnvVariable> json_variables(std::string_view text, const Json& object);
 
 std::expected<std::string, EnvError> set_json_variable(std::string_view text, std::string_view key,
                                                        std::string_view value);

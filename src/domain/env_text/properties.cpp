@@ -1,34 +1,32 @@
 #include "domain/env_text/properties.hpp"
 
 #include <fmt/format.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include "domain/env_text/syntax.hpp"
 #include "domain/env_text/text_lines.hpp"
-#include "domain/text/lines.hpp"
 #include "domain/text/utf8.hpp"
 
 namespace quelto_app_lib::domain::env_text {
 namespace {
 
-// Whether the byte at `pos` follows an odd number of backslashes.
-bool is_escaped(std::string_view text, std::size_t pos) {
+constexpr auto npos = std::string_view::npos;
+
+// The blanks of the format: space, tab and form feed, nothing else.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+
+std::size_t skip_blanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && is_blank(text[pos])) ++pos;
+  return pos;
+}
+
+// Whether a line ends in an odd number of backslashes, which joins the next
+// line to it.
+bool continues(std::string_view line) {
   std::size_t backslashes = 0;
-  while (pos > backslashes && text[pos - backslashes - 1] == '\\') ++backslashes;
+  while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\') ++backslashes;
   return backslashes % 2 == 1;
-}
-
-std::size_t find_unescaped(std::string_view text, char c) {
-  for (std::size_t pos = text.find(c); pos != std::string_view::npos; pos = text.find(c, pos + 1)) {
-    if (!is_escaped(text, pos)) return pos;
-  }
-  return std::string_view::npos;
-}
-
-// '=' when the line has an unescaped '=', else ':'. An escaped '=' belongs to
-// a value, so lines we write with ": " keep reading that way.
-char separator_of(std::string_view line) {
-  return find_unescaped(line, '=') != std::string_view::npos ? '=' : ':';
 }
 
 int hex_digit(char c) {
@@ -50,41 +48,17 @@ int read_unit(std::string_view text, std::size_t pos) {
   return unit;
 }
 
-
 std::string escape_unit(UChar32 cp) {
   if (cp <= 0xFFFF) return fmt::format("\\u{:04X}", static_cast<unsigned>(cp));
   const auto v = static_cast<unsigned>(cp - 0x10000);
   return fmt::format("\\u{:04X}\\u{:04X}", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
 }
 
-// The trimmed value text, keeping a trailing blank that a backslash escapes.
-std::string_view trim_value(std::string_view text) {
-  auto trimmed = text::trim_white_space(text);
-  const auto begin = static_cast<std::size_t>(trimmed.data() - text.data());
-  const auto end = begin + trimmed.size();
-  if (end < text.size() && !trimmed.empty() && is_escaped(text, end)) {
-    std::int32_t next = static_cast<std::int32_t>(end);
-    UChar32 ignored = 0;
-    U8_NEXT(text.data(), next, static_cast<std::int32_t>(text.size()), ignored);
-    return text.substr(begin, static_cast<std::size_t>(next) - begin);
-  }
-  return trimmed;
-}
-
-}  // namespace
-
-std::optional<std::string> properties_key(std::string_view line) {
-  const auto trimmed = text::trim_white_space(line);
-  if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == '!') return std::nullopt;
-  const auto sep = trimmed.find_first_of("=:");
-  if (sep == std::string_view::npos) return std::nullopt;
-  const auto key = text::trim_white_space(trimmed.substr(0, sep));
-  if (!is_property_key(key)) return std::nullopt;
-  return std::string(key);
-}
-
-std::string decode_properties_value(std::string_view text) {
-  const auto value = trim_value(text);
+// The text with the escapes of the format read: \t \n \r \f, \uXXXX (a pair
+// of them for a character beyond the first plane), and any other escaped
+// character as itself. A malformed \u, which Java refuses with the whole
+// file, reads as a plain 'u' so that the rest of the file still lists.
+std::string unescape(std::string_view value) {
   std::string out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -132,20 +106,117 @@ std::string decode_properties_value(std::string_view text) {
   return out;
 }
 
-std::vector<EnvVariable> properties_variables(std::string_view text) {
-  std::vector<EnvVariable> out;
-  for (auto line : text::split_lines(strip_bom(text))) {
-    auto key = properties_key(line);
-    if (!key) continue;
-    // The untrimmed line: a blank at its end may be escaped.
-    const char sep = separator_of(line);
-    const auto at = sep == '=' ? find_unescaped(line, '=') : line.find(':');
-    out.push_back({std::move(*key), decode_properties_value(line.substr(at + 1))});
+// One entry: the lines [first, end) of its logical line, and its key and
+// value as Java reads them.
+struct Entry {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::string key;
+  std::string value;
+  // The text of line `first` that stays when the value is replaced: up to
+  // the value's start. Empty when the key or its separator goes on past that
+  // line, so that the line is written anew.
+  std::string prefix;
+};
+
+struct Entries {
+  std::vector<Entry> entries;
+  // The last line continues, so a line added after it would join its entry.
+  bool open_at_end = false;
+};
+
+// The key ends at the first unescaped '=', ':' or blank; blanks, at most one
+// '=' or ':' and blanks again lead to the value, which keeps blanks at its
+// end. `first_length` is how much of `logical` came from the entry's first
+// line, which starts with its own blanks `lead`.
+void split_entry(Entry& entry, std::string_view logical, std::string_view first_line, std::size_t lead,
+                 std::size_t first_length) {
+  std::size_t key_length = 0;
+  std::size_t value_start = logical.size();
+  bool has_separator = false;
+  bool escaped = false;
+  for (; key_length < logical.size(); ++key_length) {
+    const char c = logical[key_length];
+    if (!escaped && (c == '=' || c == ':' || is_blank(c))) {
+      value_start = key_length + 1;
+      has_separator = c != ' ' && c != '\t' && c != '\f';
+      break;
+    }
+    escaped = c == '\\' && !escaped;
+  }
+  for (; value_start < logical.size(); ++value_start) {
+    const char c = logical[value_start];
+    if (is_blank(c)) continue;
+    if (has_separator || (c != '=' && c != ':')) break;
+    has_separator = true;
+  }
+  entry.key = unescape(logical.substr(0, key_length));
+  entry.value = unescape(logical.substr(value_start));
+  if (key_length == logical.size()) {
+    // A key alone: the separator that the new value needs is added.
+    if (key_length <= first_length) entry.prefix = std::string(first_line.substr(0, lead + key_length)) + "=";
+  } else if (value_start <= first_length) {
+    entry.prefix = std::string(first_line.substr(0, lead + value_start));
+  }
+}
+
+// The logical lines of the text, as java.util.Properties joins them: a
+// blank or comment line ('#' or '!' first) starts none; a line ending in an
+// odd number of backslashes goes on in the next line, whose leading blanks
+// are skipped; a blank line ends it. A comment never goes on.
+Entries scan_entries(const TextLines& lines) {
+  Entries out;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    const std::string_view first_line = lines[i];
+    const auto lead = skip_blanks(first_line, 0);
+    if (lead == first_line.size() || first_line[lead] == '#' || first_line[lead] == '!') {
+      ++i;
+      continue;
+    }
+    std::string logical;
+    std::size_t first_length = 0;
+    std::string_view content = first_line.substr(lead);
+    std::size_t n = i;
+    while (true) {
+      const bool more = continues(content);
+      logical += more ? content.substr(0, content.size() - 1) : content;
+      if (n == i) first_length = logical.size();
+      ++n;
+      if (!more) break;
+      if (n == lines.size()) {
+        out.open_at_end = true;
+        break;
+      }
+      const std::string_view next = lines[n];
+      const auto from = skip_blanks(next, 0);
+      // A blank line ends the entry and is none of its lines; after a line
+      // that held only a backslash, a comment is a comment again.
+      if (from == next.size()) break;
+      if (logical.empty() && (next[from] == '#' || next[from] == '!')) break;
+      content = next.substr(from);
+    }
+    if (!logical.empty()) {
+      Entry entry{i, n, {}, {}, {}};
+      split_entry(entry, logical, first_line, lead, first_length);
+      out.entries.push_back(std::move(entry));
+    }
+    i = n;
   }
   return out;
 }
 
-std::string quote_properties_value(std::string_view value, char separator) {
+}  // namespace
+
+std::vector<EnvVariable> properties_variables(std::string_view text) {
+  std::vector<EnvVariable> out;
+  for (auto& entry : scan_entries(TextLines(text)).entries) {
+    if (is_property_key(entry.key)) out.push_back({std::move(entry.key), std::move(entry.value)});
+  }
+  return out;
+}
+
+std::string quote_properties_value(std::string_view value) {
   const auto inner = text::trim_white_space(value);
   const auto inner_begin = static_cast<std::size_t>(inner.data() - value.data());
   const auto inner_end = inner_begin + inner.size();
@@ -163,9 +234,14 @@ std::string quote_properties_value(std::string_view value, char separator) {
       out += "\\t";
     } else if (cp == '\f') {
       out += "\\f";
-    } else if (cp == '=' && separator == ':') {
-      out += "\\=";
+    } else if ((cp == '=' || cp == ':') && at == 0) {
+      // After a key that a blank ends, a first '=' or ':' would be taken
+      // for the separator.
+      out += '\\';
+      out += static_cast<char>(cp);
     } else if (cp == ' ') {
+      // Leading blanks are skipped by readers; trailing ones are kept, but
+      // editors strip them.
       out += at_edge ? "\\ " : " ";
     } else if (cp >= 0x80 || cp < 0x20 || cp == 0x7F) {
       // Spring has read these files as ISO-8859-1; \u escapes mean the same
@@ -178,39 +254,44 @@ std::string quote_properties_value(std::string_view value, char separator) {
   return out;
 }
 
-std::optional<std::string> replace_properties_line(std::string_view line, std::string_view key,
-                                                   std::string_view value) {
-  const auto found = properties_key(line);
-  if (!found || *found != key) return std::nullopt;
-  const char sep = separator_of(line);
-  const auto at = sep == '=' ? find_unescaped(line, '=') : line.find(':');
-  const auto key_end = line.find(key);
-  const bool plain =
-      text::trim_white_space(line.substr(key_end + key.size(), at - key_end - key.size())).empty();
-  if (!plain) {
-    // "k: x=y" reads as k = y here but as k = "x=y" in Java; the line is
-    // written anew so that both read the new value.
-    return std::string(line.substr(0, key_end)) + std::string(key) + "=" + quote_properties_value(value, '=');
-  }
-  // Only the value changes: the separator, the blanks around it and
-  // trailing blanks stay as written.
-  const auto rest = line.substr(at + 1);
-  const auto trimmed = trim_value(rest);
-  const auto first = static_cast<std::size_t>(trimmed.data() - rest.data());
-  std::string out(line.substr(0, at + 1 + first));
-  out += quote_properties_value(value, sep);
-  out += rest.substr(first + trimmed.size());
-  return out;
-}
-
 std::string set_properties_variable(std::string_view text, std::string_view key, std::string_view value) {
-  return replace_or_append_line(
-      text, [&](std::string_view line) { return replace_properties_line(line, key, value); },
-      std::string(key) + "=" + quote_properties_value(value, '='));
+  TextLines lines(text);
+  const auto scanned = scan_entries(lines);
+  const auto written = quote_properties_value(value);
+  bool matched = false;
+  // From the last, so that earlier line numbers stay valid.
+  for (auto it = scanned.entries.rbegin(); it != scanned.entries.rend(); ++it) {
+    if (it->key != key) continue;
+    std::string line = it->prefix;
+    if (line.empty()) {
+      const std::string_view first = lines[it->first];
+      line = std::string(first.substr(0, skip_blanks(first, 0))) + std::string(key) + "=";
+    }
+    lines.replace(it->first, it->end, line + written);
+    matched = true;
+  }
+  if (!matched) {
+    // After a last line that asks for more, a blank line keeps the new key
+    // out of that entry.
+    std::vector<std::string> added;
+    if (scanned.open_at_end) added.emplace_back();
+    added.push_back(std::string(key) + "=" + written);
+    lines.insert(lines.size(), added);
+  }
+  return lines.join();
 }
 
 std::expected<std::string, EnvError> remove_properties_lines(std::string_view text, std::string_view key) {
-  return remove_key_lines(text, key, &properties_key);
+  TextLines lines(text);
+  const auto scanned = scan_entries(lines);
+  bool removed = false;
+  for (auto it = scanned.entries.rbegin(); it != scanned.entries.rend(); ++it) {
+    if (it->key != key) continue;
+    lines.erase(it->first, it->end);
+    removed = true;
+  }
+  if (!removed) return std::unexpected(EnvError::variable_not_found());
+  return lines.join();
 }
 
 }  // namespace quelto_app_lib::domain::env_text

@@ -1,31 +1,29 @@
 #pragma once
 
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "domain/env_text/env_file.hpp"
 
-// Spring `.properties` files: key=value or key: value lines. Values are read
-// and written with the escapes of the properties format (the one Spring and
-// java.util.Properties read), so a value means the same to them as to us;
-// quotes and '#' are ordinary characters there.
+// Spring `.properties` files, read as java.util.Properties reads them: a line
+// ending in an odd number of backslashes goes on in the next one, the key ends
+// at the first unescaped '=', ':' or blank, the value keeps blanks at its end,
+// and escapes are those of the format. Quotes and '#' inside a value are
+// ordinary characters there.
 namespace quelto_app_lib::domain::env_text {
 
-std::optional<std::string> properties_key(std::string_view line);
 std::vector<EnvVariable> properties_variables(std::string_view text);
 
-// The value text after the separator, trimmed and with its escapes read.
-std::string decode_properties_value(std::string_view text);
+// The escaped form of a value that reads back as `value` after a separator.
+std::string quote_properties_value(std::string_view value);
 
-// The escaped form of a value for a line whose separator is `separator`.
-std::string quote_properties_value(std::string_view value, char separator);
-
-std::optional<std::string> replace_properties_line(std::string_view line, std::string_view key,
-                                                   std::string_view value);
+// Every entry of the key gets the value (all of its lines become one line);
+// without one, the key is added at the end.
 std::string set_properties_variable(std::string_view text, std::string_view key, std::string_view value);
+
+// Drops every entry of the key with all of its lines.
 std::expected<std::string, EnvError> remove_properties_lines(std::string_view text, std::string_view key);
 
 }  // namespace quelto_app_lib::domain::env_text

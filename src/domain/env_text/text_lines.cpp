@@ -7,6 +7,11 @@ std::string_view strip_bom(std::string_view text) {
   return text;
 }
 
+std::string line_ending_of(std::string_view text) {
+  const auto lf = text.find('\n');
+  return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
 TextLines::TextLines(std::string_view text) {
   const auto body = strip_bom(text);
   m_bom = std::string(text.substr(0, text.size() - body.size()));

@@ -15,6 +15,9 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The text without a leading UTF-8 byte-order mark.
 std::string_view strip_bom(std::string_view text);
 
+// The text's line ending: that of its first line break, "\n" without one.
+std::string line_ending_of(std::string_view text);
+
 struct TextLine {
   std::string text;  // without its ending
   std::string eol;   // "\r\n", "\n", or "" for a last line without one

@@ -22,7 +22,13 @@ TEST(AngularReader, ListsPlainLiterals) {
       "  nested: { a: '}' },\n"
       "  tpl: `x${1}`,\n"
       "  list: [1, 2]\n"
-      "  /* block */ neg: -1.5\n"
+      "  /* block */ neg: -1.5,\n"
+      // Comments inside brackets belong to the nested value, brackets and
+      // quotes in them included.
+      "  arr: [1, // one ]\n 2 /* it's ) */],\n"
+      "  call: f(/* ( */ 1),\n"
+      // A line separator ends a comment; JavaScript blanks stand between tokens.
+      "  ls: 1, // note\u2028  next:\u00A0\u2003'n'\uFEFF,\n"
       "};\n";
   const auto file = parse_env_file("src/environments/environment.ts", EnvFormat::Angular, text);
   EXPECT_FALSE(file.error);
@@ -30,7 +36,9 @@ TEST(AngularReader, ListsPlainLiterals) {
                                   {"apiUrl", "abc"},
                                   {"timeout", "3000"},
                                   {"quoted-key", "a\"b"},
-                                  {"neg", "-1.5"}}));
+                                  {"neg", "-1.5"},
+                                  {"ls", "1"},
+                                  {"next", "n"}}));
 }
 
 TEST(AngularReader, ErrorTexts) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "domain/env_text/env_edit.hpp"
 #include "support/env_text_support.hpp"
+#include "support/java_properties.hpp"
 #include "support/yaml_document.hpp"
 
 namespace {
@@ -27,6 +29,16 @@ const Fixture kProperties{EnvFormat::Properties,
                           kBom +
                               "server.port = 8081\r\n# c\r\n! bang\r\napp.name:   demo  \r\n"
                               "path=C:\\\\dir\r\nlast=x"};
+// Shapes of real Spring files: a list over continuation lines, a URL after
+// ": " that holds '=', blanks after a value, a blank separator, and a last
+// line that asks for one more.
+const Fixture kPropertiesJava{
+    EnvFormat::Properties,
+    "management.endpoints.web.exposure.include=health,\\\n    info,\\\n    metrics\n"
+    "spring.datasource.url: jdbc:mysql://h/db?useSSL=false\n"
+    "spring.datasource.password=s3cret   \n"
+    "server.port 8080\n"
+    "app.origins=https://a,\\\n"};
 const Fixture kYaml{
     EnvFormat::Yaml,
     kBom +
@@ -35,11 +47,23 @@ const Fixture kYaml{
         "  note: >-\r\n    folded\r\n    text\r\nserver:\r\n  port: 8080\r\nlast: 'it''s'"};
 const Fixture kJson{EnvFormat::Json,
                     kBom + "{\r\n    \"A\": \"1\",\r\n    \"N\": 2,\r\n    \"B\": true\r\n}"};
+// Numbers that a double does not hold as written, and members on one line.
+const Fixture kJsonNumbers{EnvFormat::Json,
+                           "{\n  \"big\": 123456789012345678901234,\n  \"exp\": 1e3,\n  \"frac\": 1.50,\n"
+                           "  \"line\": {\"a\": [1, \"}\"]}, \"name\": \"x\"\n}\n"};
 const Fixture kAngular{EnvFormat::Angular,
                        kBom +
                            "import x from 'y';\r\n\r\nexport const environment = {\r\n  // main\r\n"
                            "  production: false,\r\n  /* api */\r\n  apiUrl: 'http://x', // url\r\n\r\n"
                            "  timeout: 3000\r\n};"};
+
+// Comments inside nested objects, and Unicode blanks (no-break space, form
+// feed) between a value and its comma.
+const Fixture kAngularNested{EnvFormat::Angular,
+                             "export const environment = {\n  production: false,\n"
+                             "  session: { idleTimeout: 300000 // 5 minutes\n  },\n"
+                             "  oauth: { enabled: false, /* note } */ url: '' },\n"
+                             "  apiUrl: 'x'\u00A0,\n  timeout: 4000\f\u3000,\n};\n"};
 
 struct Edit {
   const Fixture* fixture;
@@ -65,10 +89,23 @@ const Edit kEdits[] = {
     {&kDotenv, Delete, "LAST", "", "LAST=z", ""},
 
     {&kProperties, Set, "server.port", "8082", "8081", "8082"},
-    {&kProperties, Set, "app.name", "a=b", "demo", "a\\=b"},
+    {&kProperties, Set, "app.name", "a=b", "demo  ", "a=b"},
     {&kProperties, Set, "last", "é\x1B", "last=x", "last=\\u00E9\\u001B"},
     {&kProperties, Set, "new.key", "v", "last=x", "last=x\r\nnew.key=v"},
     {&kProperties, Delete, "server.port", "", "server.port = 8081\r\n", ""},
+
+    {&kPropertiesJava, Set, "management.endpoints.web.exposure.include", "health",
+     "health,\\\n    info,\\\n    metrics\n", "health\n"},
+    {&kPropertiesJava, Set, "spring.datasource.url", "jdbc:mysql://h/db2", "jdbc:mysql://h/db?useSSL=false",
+     "jdbc:mysql://h/db2"},
+    {&kPropertiesJava, Set, "spring.datasource.password", "s3cret", "s3cret   ", "s3cret"},
+    {&kPropertiesJava, Set, "server.port", "9090", "8080", "9090"},
+    {&kPropertiesJava, Set, "app.origins", "https://b", "https://a,\\\n", "https://b\n"},
+    {&kPropertiesJava, Set, "server.address", "::1", "https://a,\\\n",
+     "https://a,\\\n\nserver.address=\\::1\n"},
+    {&kPropertiesJava, Delete, "management.endpoints.web.exposure.include", "",
+     "management.endpoints.web.exposure.include=health,\\\n    info,\\\n    metrics\n", ""},
+    {&kPropertiesJava, Delete, "app.origins", "", "app.origins=https://a,\\\n", ""},
 
     {&kYaml, Set, "spring.datasource.url", "jdbc:y", "jdbc:x # db", "\"jdbc:y\" # db"},
     {&kYaml, Set, "spring.datasource.password", "p", "\"first\r\n      second\"", "p"},
@@ -89,12 +126,31 @@ const Edit kEdits[] = {
     {&kJson, Delete, "B", "", ",\r\n    \"B\": true", ""},
     {&kJson, Delete, "A", "", "    \"A\": \"1\",\r\n", ""},
 
+    {&kJsonNumbers, Set, "name", "y", "\"x\"", "\"y\""},
+    {&kJsonNumbers, Set, "big", "123456789012345678901235", "123456789012345678901234",
+     "123456789012345678901235"},
+    {&kJsonNumbers, Set, "exp", "2E-3", "1e3", "2E-3"},
+    {&kJsonNumbers, Set, "frac", "1.5x", "1.50", "\"1.5x\""},
+    {&kJsonNumbers, Set, "line", "v", "{\"a\": [1, \"}\"]}", "\"v\""},
+    {&kJsonNumbers, Set, "NEW", "1", "\"x\"\n", "\"x\", \"NEW\": \"1\"\n"},
+    {&kJsonNumbers, Delete, "big", "", "  \"big\": 123456789012345678901234,\n", ""},
+    {&kJsonNumbers, Delete, "line", "", "\"line\": {\"a\": [1, \"}\"]}, ", ""},
+    {&kJsonNumbers, Delete, "name", "", ", \"name\": \"x\"", ""},
+
     {&kAngular, Set, "production", "true", "false", "true"},
     {&kAngular, Set, "apiUrl", "it's\x1B", "'http://x'", "'it\\'s\\x1B'"},
     {&kAngular, Set, "timeout", "5", "3000", "5"},
     {&kAngular, Set, "debug", "true", "3000\r\n", "3000,\r\n  debug: true,\r\n"},
     {&kAngular, Delete, "apiUrl", "", "  apiUrl: 'http://x', // url\r\n", ""},
     {&kAngular, Delete, "timeout", "", "  timeout: 3000\r\n", ""},
+
+    {&kAngularNested, Set, "apiUrl", "y", "'x'", "'y'"},
+    {&kAngularNested, Set, "timeout", "abc", "4000", "'abc'"},
+    {&kAngularNested, Set, "production", "true", "production: false", "production: true"},
+    {&kAngularNested, Set, "debug", "true", "4000\f\u3000,\n", "4000\f\u3000,\n  debug: true,\n"},
+    {&kAngularNested, Delete, "session", "", "  session: { idleTimeout: 300000 // 5 minutes\n  },\n", ""},
+    {&kAngularNested, Delete, "apiUrl", "", "  apiUrl: 'x'\u00A0,\n", ""},
+    {&kAngularNested, Delete, "timeout", "", "  timeout: 4000\f\u3000,\n", ""},
 };
 
 std::string expected_text(const Edit& edit) {
@@ -129,6 +185,28 @@ std::vector<EnvVariable> sorted_variables(std::string_view text, EnvFormat forma
   return file.variables;
 }
 
+std::map<std::string, std::string> listed_rows(std::string_view text, EnvFormat format) {
+  std::map<std::string, std::string> out;
+  for (const auto& v : parse_env_file("f", format, text).variables) out[v.key] = v.value;
+  return out;
+}
+
+// nlohmann's reader gives every listed member the same string or boolean,
+// and the same number as the text listed for it.
+void expect_json_reads_alike(std::string_view text, EnvFormat format) {
+  const auto document = nlohmann::ordered_json::parse(text);
+  for (const auto& [key, value] : listed_rows(text, format)) {
+    const auto& member = document.at(key);
+    if (member.is_string()) {
+      EXPECT_EQ(member.get<std::string>(), value) << key;
+    } else if (member.is_number()) {
+      EXPECT_EQ(nlohmann::ordered_json::parse(value), member) << key;
+    } else {
+      EXPECT_EQ(member.dump(), value) << key;
+    }
+  }
+}
+
 TEST(EnvEditBytes, OnlyTheEditedEntryChanges) {
   for (const auto& edit : kEdits) {
     const auto format = edit.fixture->format;
@@ -148,6 +226,10 @@ TEST(EnvEditBytes, OnlyTheEditedEntryChanges) {
       for (const auto& v : sorted_variables(*edited, format)) listed.emplace(v.key, v.value);
       EXPECT_EQ(*document, listed);
     }
+    if (format == EnvFormat::Properties) {
+      EXPECT_EQ(listed_rows(*edited, format), quelto_test::java_property_rows(*edited));
+    }
+    if (format == EnvFormat::Json) expect_json_reads_alike(*edited, format);
   }
 }
 
@@ -161,7 +243,15 @@ TEST(EnvEditBytes, FixturesListEveryKeyFromTheFirstLine) {
   };
   EXPECT_EQ(keys(kDotenv), (std::vector<std::string>{"FIRST=1", "NAME=a b", "URL=http://x", "LAST=z"}));
   EXPECT_EQ(keys(kProperties),
-            (std::vector<std::string>{"server.port=8081", "app.name=demo", "path=C:\\dir", "last=x"}));
+            (std::vector<std::string>{"server.port=8081", "app.name=demo  ", "path=C:\\dir", "last=x"}));
+  EXPECT_EQ(keys(kPropertiesJava),
+            (std::vector<std::string>{"management.endpoints.web.exposure.include=health,info,metrics",
+                                      "spring.datasource.url=jdbc:mysql://h/db?useSSL=false",
+                                      "spring.datasource.password=s3cret   ", "server.port=8080",
+                                      "app.origins=https://a,"}));
+  EXPECT_EQ(keys(kJsonNumbers),
+            (std::vector<std::string>{"big=123456789012345678901234", "exp=1e3", "frac=1.50", "name=x"}));
+  EXPECT_EQ(keys(kAngularNested), (std::vector<std::string>{"production=false", "apiUrl=x", "timeout=4000"}));
   EXPECT_EQ(keys(kYaml),
             (std::vector<std::string>{"spring.datasource.url=jdbc:x",
                                       "spring.datasource.password=first second", "spring.cert=line1\nline2\n",

@@ -10,15 +10,20 @@ namespace {
 using namespace quelto_app_lib::domain::env_text;
 using Vars = std::vector<EnvVariable>;
 
-TEST(EnvJsonReader, ScalarsInOrder) {
+TEST(EnvJsonReader, ScalarsInOrderNumbersAsWritten) {
   const auto file = parse_env_file(
       "env.json", EnvFormat::Json,
-      R"({"a": 1, "b": true, "c": null, "d": "x", "e": [1], "f": {"g": 1}, "h": 1.50, "i": -3, "j": 1e2, "k": false})");
+      R"({"a": 1, "b": true, "c": null, "d": "x", "e": [1], "f": {"g": 1}, "h": 1.50, "i": -3, "j": 1e2,)"
+      R"( "k": false, "l": 123456789012345678901234, "d": "last"})");
   EXPECT_FALSE(file.error);
-  EXPECT_EQ(
-      file.variables,
-      (Vars{
-          {"a", "1"}, {"b", "true"}, {"d", "x"}, {"h", "1.5"}, {"i", "-3"}, {"j", "100.0"}, {"k", "false"}}));
+  EXPECT_EQ(file.variables, (Vars{{"a", "1"},
+                                  {"b", "true"},
+                                  {"d", "last"},
+                                  {"h", "1.50"},
+                                  {"i", "-3"},
+                                  {"j", "1e2"},
+                                  {"k", "false"},
+                                  {"l", "123456789012345678901234"}}));
 }
 
 TEST(EnvJsonReader, ErrorsStayInTheRecord) {
@@ -43,29 +48,40 @@ TEST(EnvJsonReader, ErrorsStayInTheRecord) {
   }
 }
 
-TEST(EnvJsonEditor, SetKeepsTypesThatReadBackAlike) {
+TEST(EnvJsonEditor, SetChangesTheMemberValueTextOnly) {
   const EditCase cases[] = {
-      {"bool stays bool", R"({"flag": true})", "flag", "false", "{\n  \"flag\": false\n}\n"},
-      {"bool to text", R"({"flag": true})", "flag", "yes", "{\n  \"flag\": \"yes\"\n}\n"},
-      {"number stays number", R"({"n": 1})", "n", "42", "{\n  \"n\": 42\n}\n"},
-      {"fraction stays number", R"({"n": 1})", "n", "-3.5", "{\n  \"n\": -3.5\n}\n"},
-      {"leading zero becomes text", R"({"n": 1})", "n", "007", "{\n  \"n\": \"007\"\n}\n"},
-      {"trailing zero becomes text", R"({"n": 1})", "n", "1.50", "{\n  \"n\": \"1.50\"\n}\n"},
-      {"huge integer becomes text", R"({"n": 1})", "n", "123456789012345678901234567890",
-       "{\n  \"n\": \"123456789012345678901234567890\"\n}\n"},
-      {"new key is text", R"({"a": "x"})", "b", "true", "{\n  \"a\": \"x\",\n  \"b\": \"true\"\n}\n"},
-      {"keeps place", R"({"a": "1", "b": "2"})", "a", "9", "{\n  \"a\": \"9\",\n  \"b\": \"2\"\n}\n"},
+      {"bool stays bool", R"({"flag": true})", "flag", "false", R"({"flag": false})"},
+      {"bool to text", R"({"flag": true})", "flag", "yes", R"({"flag": "yes"})"},
+      {"number stays number", R"({"n": 1})", "n", "42", R"({"n": 42})"},
+      {"fraction stays number", R"({"n": 1})", "n", "-3.5", R"({"n": -3.5})"},
+      {"number as typed", R"({"n": 1})", "n", "1.50", R"({"n": 1.50})"},
+      {"big number as typed", R"({"n": 1})", "n", "123456789012345678901234567890",
+       R"({"n": 123456789012345678901234567890})"},
+      {"leading zero becomes text", R"({"n": 1})", "n", "007", R"({"n": "007"})"},
+      {"out of range becomes text", R"({"n": 1})", "n", "1e999", R"({"n": "1e999"})"},
+      {"object becomes text", R"({"o": {"a": 1}, "b": 2})", "o", "x", R"({"o": "x", "b": 2})"},
+      {"new key is text, on the line", R"({"a": "x"})", "b", "true", R"({"a": "x", "b": "true"})"},
+      {"new key follows the colon", R"({"a":"x"})", "b", "1", R"({"a":"x", "b":"1"})"},
+      {"keeps place", R"({"a": "1", "b": "2"})", "a", "9", R"({"a": "9", "b": "2"})"},
+      {"every member of the key", R"({"a": 1, "a": 2})", "a", "3", R"({"a": 3, "a": 3})"},
+      {"escaped key", R"({"\u0041": "1"})", "A", "2", R"({"\u0041": "2"})"},
       {"empty file", "  ", "K", "v", "{\n  \"K\": \"v\"\n}\n"},
-      {"escapes", "{}", "K", "a\\\"é\t", "{\n  \"K\": \"a\\\\\\\"é\\t\"\n}\n"},
+      {"empty object", "{}\r\n", "K", "a\\\"é\t", "{\r\n  \"K\": \"a\\\\\\\"é\\t\"\r\n}\r\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(edit_env_text(EnvFormat::Json, c.before, c.key, c.value, EnvOperation::Set), c.after) << c.name;
   }
 }
 
-TEST(EnvJsonEditor, DeleteKeepsTheOrderOfTheOthers) {
-  EXPECT_EQ(remove_json_variable(R"({"a": 1, "b": 2, "c": 3})", "a"), "{\n  \"b\": 2,\n  \"c\": 3\n}\n");
-  EXPECT_EQ(remove_json_variable(R"({"a": 1, "b": 2})", "b"), "{\n  \"a\": 1\n}\n");
+TEST(EnvJsonEditor, DeleteTakesTheMemberAndItsComma) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"a": 1, "b": 2, "c": 3})", R"({"b": 2, "c": 3})"},
+      {R"({"a": 1, "b": 2, "a": 3})", R"({"b": 2})"},
+      {R"({"a": 1, "a": 2})", R"({})"},
+      {"{\n  \"a\": 1\n}\n", "{\n}\n"},
+      {"{\n  \"b\": 2,\n  \"a\": [1,\n    2]\n}", "{\n  \"b\": 2\n}"},
+  };
+  for (const auto& [before, after] : cases) EXPECT_EQ(remove_json_variable(before, "a"), after) << before;
   EXPECT_EQ(remove_json_variable(R"({"a": 1})", "x").error().kind, EnvError::Kind::VariableNotFound);
 }
 

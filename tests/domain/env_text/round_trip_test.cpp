@@ -2,9 +2,12 @@
 // for every format, and leaves every other line of the file as it was.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "domain/env_text/classify.hpp"
 #include "domain/env_text/env_edit.hpp"
 #include "domain/text/lines.hpp"
+#include "support/java_properties.hpp"
 #include "support/yaml_document.hpp"
 
 namespace {
@@ -90,6 +93,8 @@ const FormatCase kFormats[] = {
      "# head\nserver.port=8080\napp.key=old\n! bang\nz=1\n", "app.new-key"},
     {"properties :", ProjectType::SpringBoot, "src/main/resources/application-dev.properties", "app.key",
      "a: 1\napp.key: old\nb: 2\n", "new.key"},
+    {"properties continued", ProjectType::SpringBoot, "src/main/resources/application.properties", "app.key",
+     "app.list=a,\\\n  b\napp.key old\napp.tail=x,\\\n", "app.new-key"},
     {"yaml", ProjectType::SpringBoot, "src/main/resources/application.yml", "app.key",
      "# head\napp:\n  name: x\n  key: old\n  nested:\n    deep: 1\nserver:\n  port: 8080\n", "app.new.key"},
     {"json", ProjectType::Flutter, "env.json", "KEY",
@@ -134,7 +139,22 @@ std::size_t old_line(std::string_view text) {
   return 0;
 }
 
-// What a real YAML reader gives for `key`.
+// What the file's own reader gives for `key`: java.util.Properties' rules,
+// a JSON reader, or libyaml.
+std::optional<std::string> java_value(std::string_view text, const std::string& key) {
+  const auto loaded = quelto_test::load_java_properties(text);
+  if (!loaded) return "error: " + loaded.error();
+  const auto found = loaded->find(key);
+  if (found == loaded->end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> json_value(std::string_view text, const std::string& key) {
+  const auto document = nlohmann::json::parse(text);
+  if (!document.contains(key)) return std::nullopt;
+  return document.at(key).get<std::string>();
+}
+
 std::optional<std::string> yaml_value(std::string_view text, const std::string& key) {
   const auto document = quelto_test::flatten_yaml(text);
   if (!document) return "error: " + document.error();
@@ -154,7 +174,15 @@ TEST(EnvRoundTrip, EveryValueReadsBackAndOtherLinesStay) {
       const auto written = save(format, format.text, format.key, value);
       EXPECT_EQ(listed_value(format, written, format.key), value);
       EXPECT_EQ(other_lines(written, skip), other_lines(format.text, skip)) << written;
-      if (format.name == "yaml") EXPECT_EQ(yaml_value(written, format.key), value) << written;
+      if (format.name == "yaml") {
+        EXPECT_EQ(yaml_value(written, format.key), value) << written;
+      }
+      if (format.name.starts_with("properties")) {
+        EXPECT_EQ(java_value(written, format.key), value) << written;
+      }
+      if (format.name == "json") {
+        EXPECT_EQ(json_value(written, format.key), value) << written;
+      }
 
       // Saving the value again changes nothing.
       EXPECT_EQ(save(format, written, format.key, value), written);
@@ -163,7 +191,13 @@ TEST(EnvRoundTrip, EveryValueReadsBackAndOtherLinesStay) {
       const auto added = save(format, written, format.new_key, value);
       EXPECT_EQ(listed_value(format, added, format.new_key), value);
       EXPECT_EQ(listed_value(format, added, format.key), value);
-      if (format.name == "yaml") EXPECT_EQ(yaml_value(added, format.new_key), value) << added;
+      if (format.name == "yaml") {
+        EXPECT_EQ(yaml_value(added, format.new_key), value) << added;
+      }
+      if (format.name.starts_with("properties")) {
+        EXPECT_EQ(java_value(added, format.new_key), value) << added;
+        EXPECT_EQ(java_value(added, format.key), value) << added;
+      }
     }
   }
 }
