@@ -305,12 +305,12 @@ describe('PtyService: a page that loads while runs go on', () => {
 
   it('shows each run still going as running, with its tab, its lease and its output', async () => {
     const { pty, shells, state, tabs, ports, bridge, setRuns, setBook } = setup();
-    setRuns([`${APP}::b`, WEB]);
+    setRuns([`${APP}::b`, 'gone~00000000', WEB]);
     setBook([entry(WEB, 4200, { listening: true })]);
     await pty.restoreRuns([web, app]);
     expect(state.isProjectRunning(web)).toBe(true);
     expect(state.isProjectRunning(app)).toBe(true);
-    expect(state.runningProjectIds()).toEqual(new Set([`${APP}::b`, WEB]));
+    expect(state.runningProjectIds()).toEqual(new Set([`${APP}::b`, 'gone~00000000', WEB]));
     expect(tabs.openTerminalProjectIds()).toEqual([`${APP}::b`, WEB]);
     expect(ports.leaseFor(WEB)?.port).toBe(4200);
     bridge.emit('pty-output', { project_id: WEB, data: 'GET / 200\r\n' });

@@ -99,10 +99,12 @@ export class PtyService {
       const sessionId = run.project_id;
       // A start, stop or end seen since the question was asked is newer than its answer.
       if (changed.has(sessionId) || this.runs.runningProjectIds().has(sessionId)) continue;
-      const project = projects.find((p) => belongsToProject(sessionId, projectRunId(p)));
-      if (project) this.shells.adoptFolder(sessionId, project.path);
       this.runs.setRunning(sessionId, true);
       this.shells.appendLog(sessionId, FOUND_RUNNING_NOTE);
+      // A run of no project the page knows has no place to show a tab.
+      const project = projects.find((p) => belongsToProject(sessionId, projectRunId(p)));
+      if (!project) continue;
+      this.shells.adoptFolder(sessionId, project.path);
       this.tabs.openTerminalTab(sessionId);
     }
   }
@@ -258,13 +260,14 @@ export class PtyService {
       if (!this.runs.isSessionRunning(dependencyId) && !this.launching.has(dependencyId)) {
         const code = this.runs.exitCode(dependencyId);
         const why = code === null ? 'is not running' : `ended with exit code ${code}`;
-        this.shells.appendLog(waiterId, `Stopped waiting: ${dependencyCommand} ${why}.\r\n`);
+        this.shells.appendLog(waiterId, `\r\nStopped waiting: ${dependencyCommand} ${why}.\r\n`);
         return false;
       }
       await this.sleep(READY_POLL_MS);
       if (ticket.cancelled) return false;
     }
-    this.shells.appendLog(waiterId, `Timed out waiting for ${dependencyCommand}.\r\n`);
+    // On a line of its own: the waiter's shell has printed its prompt meanwhile.
+    this.shells.appendLog(waiterId, `\r\nTimed out waiting for ${dependencyCommand}.\r\n`);
     return false;
   }
 
