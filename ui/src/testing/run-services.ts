@@ -3,6 +3,7 @@ import { DESKTOP_HOST, HostBridge } from '../app/core/host/host-bridge';
 import { PortBookService, PortEntry } from '../app/runs/port-book.service';
 import { PtyService } from '../app/runs/pty.service';
 import { RunStateService } from '../app/runs/run-state.service';
+import { SessionLogService } from '../app/runs/session-log.service';
 import { SessionShellsService } from '../app/runs/session-shells.service';
 import { TerminalTabsService } from '../app/runs/terminal-tabs.service';
 import { ScriptedHostBridge } from './scripted-host-bridge';
@@ -23,7 +24,7 @@ export function setupRuns(desktop = true) {
   let runs: { project_id: string }[] = [];
   const bridge: ScriptedHostBridge = new ScriptedHostBridge({
     open_shell: (args) => {
-      if (shells.logLength(String(args['projectId'])) === 0) {
+      if (logs.logLength(String(args['projectId'])) === 0) {
         bridge.emit('pty-output', { project_id: args['projectId'], data: PROMPT });
       }
       return null;
@@ -46,7 +47,7 @@ export function setupRuns(desktop = true) {
     ],
   });
   const pty = TestBed.inject(PtyService);
-  const shells = TestBed.inject(SessionShellsService);
+  const logs = TestBed.inject(SessionLogService);
   let clock = 0;
   pty.now = () => clock;
   pty.sleep = async (ms) => {
@@ -55,7 +56,8 @@ export function setupRuns(desktop = true) {
   };
   return {
     pty,
-    shells,
+    logs,
+    shells: TestBed.inject(SessionShellsService),
     state: TestBed.inject(RunStateService),
     tabs: TestBed.inject(TerminalTabsService),
     ports: TestBed.inject(PortBookService),

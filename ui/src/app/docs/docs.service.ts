@@ -1,7 +1,7 @@
 import { Injectable, inject } from '@angular/core';
 import { HostBridge } from '../core/host/host-bridge';
 import { RunStateService } from '../runs/run-state.service';
-import { SessionShellsService } from '../runs/session-shells.service';
+import { SessionLogService } from '../runs/session-log.service';
 import { projectRunId } from '../runs/runner-rules';
 import { Project } from '../workspaces/workspace.model';
 import { DocTab, swaggerUrlFor } from './doc-rules';
@@ -13,7 +13,7 @@ export type DocWindowKind = 'storybook' | 'swagger';
 export class DocsService {
   private readonly bridge = inject(HostBridge);
   private readonly runs = inject(RunStateService);
-  private readonly shells = inject(SessionShellsService);
+  private readonly logs = inject(SessionLogService);
 
   read(project: Project, kind: DocTab): Promise<string> {
     return this.bridge.invoke<string>('read_project_doc', { path: project.path, kind });
@@ -48,6 +48,6 @@ export class DocsService {
 
   /** The terminal output kept under the project's own session id. */
   private terminalLog(projectId: string): string | null {
-    return this.shells.logLength(projectId) > 0 ? this.shells.logText(projectId) : null;
+    return this.logs.logLength(projectId) > 0 ? this.logs.logText(projectId) : null;
   }
 }

@@ -38,7 +38,7 @@ describe('PtyService with the desktop host', () => {
   });
 
   it('starts a dependency first and the waiter once the dependency is listening', async () => {
-    const { pty, shells, setBook, starts } = setup();
+    const { pty, logs, setBook, starts } = setup();
     const p = project({ id: 'app', runners: [r('a', 'npm run web', 'b'), r('b', 'npm run api')] });
     const run = projectRunId(p);
     const started = pty.startProject(p);
@@ -46,32 +46,32 @@ describe('PtyService with the desktop host', () => {
     setTimeout(() => setBook([entry(`${run}::b`, 3000, { listening: true })]));
     await started;
     expect(starts()).toEqual([`${run}::b`, `${run}::a`]);
-    expect(shells.logText(`${run}::a`)).toBe(`${PROMPT}Waiting for npm run api to be ready…\r\n`);
+    expect(logs.logText(`${run}::a`)).toBe(`${PROMPT}Waiting for npm run api to be ready…\r\n`);
   });
 
   it('counts a readiness phrase only since the latest start, and times out after 45 s otherwise', async () => {
-    const { pty, shells, calls } = setup();
-    shells.appendLog('app::b', 'Compiled successfully');
+    const { pty, logs, calls } = setup();
+    logs.appendLog('app::b', 'Compiled successfully');
     expect(await pty.waitUntilReady('app::b', 'npm run api', 'app::a')).toBe(true);
     // The dependency starts again: what its earlier run printed no longer counts.
     await pty.startSession(project({ id: 'app::b', path: '/w/app' }));
     const before = calls().filter((c) => c.startsWith('list_ports')).length;
     expect(await pty.waitUntilReady('app::b', 'npm run api', 'app::a')).toBe(false);
     expect(calls().filter((c) => c.startsWith('list_ports')).length - before).toBe(150);
-    expect(shells.logText('app::a')).toContain('Timed out waiting for npm run api.\r\n');
-    shells.appendLog('app::b', 'Compiled');
-    shells.appendLog('app::b', ' successfully');
+    expect(logs.logText('app::a')).toContain('Timed out waiting for npm run api.\r\n');
+    logs.appendLog('app::b', 'Compiled');
+    logs.appendLog('app::b', ' successfully');
     expect(await pty.waitUntilReady('app::b', 'npm run api', 'app::a')).toBe(true);
   });
 
   it('follows exit events, stop marks and failed exits', async () => {
-    const { pty, shells, state, tabs, ports, bridge, calls } = setup();
+    const { pty, logs, state, tabs, ports, bridge, calls } = setup();
     const p = project({ id: 'app', runners: [r('a', 'npm run web'), r('b', 'npm run api')] });
     const run = projectRunId(p);
     await pty.startProject(p);
     bridge.emit('pty-output', { project_id: `${run}::a`, data: 'hello' });
     bridge.emit('project-exited', { project_id: `${run}::a`, exit_code: 1 });
-    expect(shells.logText(`${run}::a`)).toBe(`${PROMPT}hello`);
+    expect(logs.logText(`${run}::a`)).toBe(`${PROMPT}hello`);
     expect(ports.leaseFor(`${run}::a`)).toBeNull();
     expect(state.failedExit(p)).toBeNull(); // the second runner still runs
     bridge.emit('project-exited', { project_id: `${run}::b`, exit_code: 130 });
@@ -162,18 +162,18 @@ describe('PtyService: starts, stops and restarts do not race', () => {
   });
 
   it('a stop during a readiness wait cancels the rest of that start', async () => {
-    const { pty, shells, state, tabs, starts } = setup();
+    const { pty, logs, state, tabs, starts } = setup();
     const p = project({ id: 'app', runners: [r('a', 'npm run web', 'b'), r('b', 'npm run api')] });
     const run = projectRunId(p);
     const started = pty.startProject(p);
     await settle();
-    expect(shells.logText(`${run}::a`)).toContain('Waiting for npm run api');
+    expect(logs.logText(`${run}::a`)).toContain('Waiting for npm run api');
     await pty.stopProject(p);
     await started;
     expect(starts()).toEqual([`${run}::b`]);
     expect(state.isProjectRunning(p)).toBe(false);
     expect(tabs.openTerminalProjectIds()).toEqual([]);
-    expect(shells.logText(`${run}::a`)).not.toContain('Timed out');
+    expect(logs.logText(`${run}::a`)).not.toContain('Timed out');
   });
 
   it('a stop while start_project is unanswered stops that session and leaves it stopped', async () => {
@@ -224,7 +224,7 @@ describe('PtyService: a failed start says why in its terminal', () => {
     // Any text the back end answers is shown as it is.
     ['the back end refuses the command', 'start_project', 'The command line is not finished'],
   ])('%s', async (_name, failing, text) => {
-    const { pty, shells, state, tabs, bridge, starts } = setup();
+    const { pty, logs, state, tabs, bridge, starts } = setup();
     const web = project({ id: 'web' });
     const run = projectRunId(web);
     bridge.on(failing, () => {
@@ -233,20 +233,20 @@ describe('PtyService: a failed start says why in its terminal', () => {
     await expect(pty.startProject(web)).rejects.toBe(text);
     expect(starts()).toEqual(failing === 'start_project' ? [run] : []);
     expect(state.isProjectRunning(web)).toBe(false);
-    expect(shells.logText(run)).toContain(`\r\n[npm run dev was not started: ${text}]\r\n`);
+    expect(logs.logText(run)).toContain(`\r\n[npm run dev was not started: ${text}]\r\n`);
     expect(tabs.openTerminalProjectIds()).toEqual([run]);
     expect(tabs.activeTabProjectId()).toBe(run);
   });
 
   it('a waiter whose wait fails says so in its own tab', async () => {
-    const { pty, shells, tabs, bridge } = setup();
+    const { pty, logs, tabs, bridge } = setup();
     const p = project({ id: 'app', runners: [r('a', 'npm run web', 'b'), r('b', 'npm run api')] });
     const run = projectRunId(p);
     bridge.on('list_ports', () => {
       throw 'the port book could not be read';
     });
     await expect(pty.startProject(p)).rejects.toBe('the port book could not be read');
-    expect(shells.logText(`${run}::a`)).toContain('[npm run web was not started: the port book could not be read]');
+    expect(logs.logText(`${run}::a`)).toContain('[npm run web was not started: the port book could not be read]');
     expect(tabs.activeTabProjectId()).toBe(`${run}::a`);
   });
 });
@@ -258,7 +258,7 @@ describe('PtyService: a dependency that has ended', () => {
     ['was interrupted', 130, 'Stopped waiting: npm run api ended with exit code 130.'],
     ['is stopped without an exit', null, 'Stopped waiting: npm run api is not running.'],
   ])('a waiter stops waiting at once when its dependency %s, and Start works again', async (_name, code, said) => {
-    const { pty, shells, state, bridge, starts, elapsed } = setup();
+    const { pty, logs, state, bridge, starts, elapsed } = setup();
     const p = project({ id: 'app', runners: [r('a', 'npm run web', 'b'), r('b', 'npm run api')] });
     const run = projectRunId(p);
     bridge.on('start_project', (args) => {
@@ -272,7 +272,7 @@ describe('PtyService: a dependency that has ended', () => {
     });
     await pty.startProject(p);
     expect(starts()).toEqual([`${run}::b`]);
-    expect(shells.logText(`${run}::a`)).toContain(`${said}\r\n`);
+    expect(logs.logText(`${run}::a`)).toContain(`${said}\r\n`);
     expect(elapsed()).toBeLessThan(1000);
     await pty.startProject(p);
     expect(starts()).toEqual([`${run}::b`, `${run}::b`]);
@@ -304,7 +304,7 @@ describe('PtyService: a page that loads while runs go on', () => {
   const APP = projectRunId(app);
 
   it('shows each run still going as running, with its tab, its lease and its output', async () => {
-    const { pty, shells, state, tabs, ports, bridge, setRuns, setBook } = setup();
+    const { pty, logs, state, tabs, ports, bridge, setRuns, setBook } = setup();
     setRuns([`${APP}::b`, 'gone~00000000', WEB]);
     setBook([entry(WEB, 4200, { listening: true })]);
     await pty.restoreRuns([web, app]);
@@ -314,7 +314,7 @@ describe('PtyService: a page that loads while runs go on', () => {
     expect(tabs.openTerminalProjectIds()).toEqual([`${APP}::b`, WEB]);
     expect(ports.leaseFor(WEB)?.port).toBe(4200);
     bridge.emit('pty-output', { project_id: WEB, data: 'GET / 200\r\n' });
-    expect(shells.logText(WEB)).toBe(`${FOUND_RUNNING_NOTE}GET / 200\r\n`);
+    expect(logs.logText(WEB)).toBe(`${FOUND_RUNNING_NOTE}GET / 200\r\n`);
     // No shell was opened and nothing typed: the runs go on as they were.
     expect(bridge.callsOf('open_shell')).toEqual([]);
     expect(bridge.callsOf('start_project')).toEqual([]);
@@ -344,13 +344,13 @@ describe('PtyService: a page that loads while runs go on', () => {
 
 describe('PtyService in the preview', () => {
   it('claims a local port, moves past a held one and stops through the fake shell', async () => {
-    const { pty, shells, state, ports, bridge } = setup(false);
+    const { pty, logs, state, ports, bridge } = setup(false);
     ports.seedRunning([entry('other', 4200)]);
     const web = project({ id: 'web', project_type: 'Angular', default_command: 'npm start' });
     const run = projectRunId(web);
     await pty.startProject(web);
     expect(ports.leaseFor(run)).toMatchObject({ port: 4201, moved: true, command: 'npm start -- --port 4201' });
-    expect(shells.logText(run)).toContain('npm start -- --port 4201\r\nhttp://localhost:4201\r\n');
+    expect(logs.logText(run)).toContain('npm start -- --port 4201\r\nhttp://localhost:4201\r\n');
     expect(state.isProjectRunning(web)).toBe(true);
     await pty.stopProject(web);
     expect(ports.leaseFor(run)).toBeNull();

@@ -14,6 +14,7 @@ import {
   sessionProject,
   startOrder,
 } from './runner-rules';
+import { SessionLogService } from './session-log.service';
 import { SessionShellsService } from './session-shells.service';
 import { TerminalTabsService } from './terminal-tabs.service';
 
@@ -53,6 +54,7 @@ export class PtyService {
   private readonly bridge = inject(HostBridge);
   private readonly ports = inject(PortBookService);
   private readonly runs = inject(RunStateService);
+  private readonly logs = inject(SessionLogService);
   private readonly shells = inject(SessionShellsService);
   private readonly tabs = inject(TerminalTabsService);
 
@@ -100,7 +102,7 @@ export class PtyService {
       // A start, stop or end seen since the question was asked is newer than its answer.
       if (changed.has(sessionId) || this.runs.runningProjectIds().has(sessionId)) continue;
       this.runs.setRunning(sessionId, true);
-      this.shells.appendLog(sessionId, FOUND_RUNNING_NOTE);
+      this.logs.appendLog(sessionId, FOUND_RUNNING_NOTE);
       // A run of no project the page knows has no place to show a tab.
       const project = projects.find((p) => belongsToProject(sessionId, projectRunId(p)));
       if (!project) continue;
@@ -204,7 +206,7 @@ export class PtyService {
       return await step();
     } catch (reason) {
       if (!ticket.cancelled) {
-        this.shells.appendLog(session.id, `\r\n[${session.default_command} was not started: ${rejectionText(reason)}]\r\n`);
+        this.logs.appendLog(session.id, `\r\n[${session.default_command} was not started: ${rejectionText(reason)}]\r\n`);
         this.tabs.openTerminalTab(session.id);
       }
       throw reason;
@@ -216,7 +218,7 @@ export class PtyService {
     const preview = this.shells.preview;
     for (;;) {
       // Readiness counts only what the session prints from this start on.
-      this.shells.markStart(session.id);
+      this.logs.markStart(session.id);
       try {
         if (preview) {
           if (preview.isBusy(session.id)) throw BUSY_TEXT;
@@ -251,23 +253,23 @@ export class PtyService {
     waiterId: string,
     ticket: StartTicket = { cancelled: false },
   ): Promise<boolean> {
-    this.shells.appendLog(waiterId, `Waiting for ${dependencyCommand} to be ready…\r\n`);
+    this.logs.appendLog(waiterId, `Waiting for ${dependencyCommand} to be ready…\r\n`);
     const deadline = this.now() + READY_WAIT_MS;
     while (this.now() < deadline) {
       await this.ports.refresh();
       if (ticket.cancelled) return false;
-      if (this.ports.leaseFor(dependencyId)?.listening || this.shells.looksReady(dependencyId)) return true;
+      if (this.ports.leaseFor(dependencyId)?.listening || this.logs.looksReady(dependencyId)) return true;
       if (!this.runs.isSessionRunning(dependencyId) && !this.launching.has(dependencyId)) {
         const code = this.runs.exitCode(dependencyId);
         const why = code === null ? 'is not running' : `ended with exit code ${code}`;
-        this.shells.appendLog(waiterId, `\r\nStopped waiting: ${dependencyCommand} ${why}.\r\n`);
+        this.logs.appendLog(waiterId, `\r\nStopped waiting: ${dependencyCommand} ${why}.\r\n`);
         return false;
       }
       await this.sleep(READY_POLL_MS);
       if (ticket.cancelled) return false;
     }
     // On a line of its own: the waiter's shell has printed its prompt meanwhile.
-    this.shells.appendLog(waiterId, `\r\nTimed out waiting for ${dependencyCommand}.\r\n`);
+    this.logs.appendLog(waiterId, `\r\nTimed out waiting for ${dependencyCommand}.\r\n`);
     return false;
   }
 

@@ -22,11 +22,11 @@ describe('SessionShellsService: a new shell', () => {
 
 describe('SessionShellsService: a shell that ends', () => {
   it('says so, and the next key opens a new shell in its folder before any input goes to it', async () => {
-    const { shells, bridge } = setup();
+    const { shells, logs, bridge } = setup();
     await shells.ensureShell({ ...web, id: run });
     bridge.emit('pty-exited', { project_id: run });
     expect(shells.isShellEnded(run)).toBe(true);
-    expect(shells.logText(run).endsWith(SHELL_ENDED_NOTE)).toBe(true);
+    expect(logs.logText(run).endsWith(SHELL_ENDED_NOTE)).toBe(true);
 
     bridge.on('open_shell', () => null); // the new shell prints its prompt later
     const first = shells.sendInput(run, 'x');
@@ -42,13 +42,13 @@ describe('SessionShellsService: a shell that ends', () => {
   });
 
   it('takes the back end\'s refusal of input as the shell\'s end', async () => {
-    const { shells, bridge } = setup();
+    const { shells, logs, bridge } = setup();
     await shells.ensureShell({ ...web, id: run });
     bridge.on('write_to_pty', () => {
       throw SHELL_ENDED_TEXT;
     });
     await shells.sendInput(run, 'x');
     expect(shells.isShellEnded(run)).toBe(true);
-    expect(shells.logText(run)).toContain(SHELL_ENDED_NOTE);
+    expect(logs.logText(run)).toContain(SHELL_ENDED_NOTE);
   });
 });

@@ -6,7 +6,7 @@ import { PortBookService } from './port-book.service';
 import { PreviewShells } from './preview-shell';
 import { RunStateService } from './run-state.service';
 import { preferredPort } from './runner-rules';
-import { LogListener, SessionLogs } from './session-logs';
+import { SessionLogService } from './session-log.service';
 
 /** How long input to a new shell is held back for its first prompt. */
 export const PROMPT_WAIT_MS = 2_000;
@@ -16,26 +16,21 @@ export const PROMPT_SETTLE_MS = 30;
 export const SHELL_ENDED_TEXT = 'The shell of this terminal has ended';
 export const SHELL_ENDED_NOTE = '\r\n[The shell has ended. Press any key to start a new one.]\r\n';
 
-interface PtyOutput {
-  project_id: string;
-  data: string;
-}
-
 /** The shell of a session has ended (`exit`, or killed); its terminal has no shell until it is opened again. */
 interface PtyExited {
   project_id: string;
 }
 
 /**
- * The shell of every session and its output: opening shells, the output log
- * of each session since the page loaded, the user's keystrokes and the
- * terminal size. Inside the desktop host these are back-end commands and
- * events; in the browser preview the fake shells answer.
+ * The shell of every session: opening it (again, after it ended), the user's
+ * keystrokes and the terminal size. Inside the desktop host these are
+ * back-end commands and events; in the browser preview the fake shells
+ * answer.
  */
 @Injectable({ providedIn: 'root' })
 export class SessionShellsService {
   private readonly bridge = inject(HostBridge);
-  private readonly logs = new SessionLogs();
+  private readonly logs = inject(SessionLogService);
   /** The browser preview's fake shells; null inside the desktop host. */
   readonly preview: PreviewShells | null;
 
@@ -50,16 +45,13 @@ export class SessionShellsService {
 
   constructor() {
     if (inject(DESKTOP_HOST)) {
-      const events = inject(EventsAdapter);
-      // A terminal that falls behind answers a promise, and the host waits for it before sending more.
-      events.listen<PtyOutput>('pty-output', (payload) => this.appendLog(payload.project_id, payload.data));
-      events.listen<PtyExited>('pty-exited', (payload) => this.onShellEnded(payload.project_id));
+      inject(EventsAdapter).listen<PtyExited>('pty-exited', (payload) => this.onShellEnded(payload.project_id));
       this.preview = null;
     } else {
       const runs = inject(RunStateService);
       const ports = inject(PortBookService);
       this.preview = new PreviewShells({
-        output: (id, text) => this.appendLog(id, text),
+        output: (id, text) => this.logs.appendLog(id, text),
         isRunning: (id) => runs.runningProjectIds().has(id),
         setRunning: (id, on) => runs.setRunning(id, on),
         leaseOf: (id) => ports.leaseFor(id),
@@ -68,38 +60,6 @@ export class SessionShellsService {
       });
     }
   }
-
-  // --- logs -------------------------------------------------------------
-
-  appendLog(sessionId: string, text: string): Promise<void> | undefined {
-    return this.logs.append(sessionId, String(text ?? ''));
-  }
-
-  /** The session's whole output since the page loaded. */
-  logText(sessionId: string): string {
-    return this.logs.text(sessionId);
-  }
-
-  logLength(sessionId: string): number {
-    return this.logs.length(sessionId);
-  }
-
-  /** Hands every later chunk of the session's output to the listener until the returned function is called. */
-  listenToLog(sessionId: string, listener: LogListener): () => void {
-    return this.logs.listen(sessionId, listener);
-  }
-
-  /** A new run of the session starts: readiness counts only what it prints from here on. */
-  markStart(sessionId: string): void {
-    this.logs.markStart(sessionId);
-  }
-
-  /** Whether the session printed a readiness phrase since its latest start. */
-  looksReady(sessionId: string): boolean {
-    return this.logs.looksReady(sessionId);
-  }
-
-  // --- shells -------------------------------------------------------------
 
   async ensureShell(project: Project): Promise<void> {
     if (this.preview) {
@@ -152,7 +112,7 @@ export class SessionShellsService {
 
   private async openShell(sessionId: string, path: string): Promise<void> {
     // The back end opens a new shell in place of one that has ended.
-    const before = this.logs.length(sessionId);
+    const before = this.logs.logLength(sessionId);
     const fresh = before === 0 || this.ended().has(sessionId);
     await this.bridge.invoke('open_shell', { projectId: sessionId, path });
     this.folders.set(sessionId, path);
@@ -162,7 +122,7 @@ export class SessionShellsService {
       this.ended.set(next);
     }
     // Output that came with the answer is the new shell's prompt already.
-    if (fresh && this.logs.length(sessionId) === before) this.holdForPrompt(sessionId);
+    if (fresh && this.logs.logLength(sessionId) === before) this.holdForPrompt(sessionId);
   }
 
   /**
@@ -182,7 +142,7 @@ export class SessionShellsService {
     const prompt = new Promise<void>((resolve) => {
       const timer = setTimeout(resolve, PROMPT_WAIT_MS);
       // The line editor takes the terminal over right after its first output.
-      unlisten = this.logs.listen(sessionId, () => {
+      unlisten = this.logs.listenToLog(sessionId, () => {
         stopListening();
         clearTimeout(timer);
         setTimeout(resolve, PROMPT_SETTLE_MS);
@@ -207,6 +167,6 @@ export class SessionShellsService {
   private onShellEnded(sessionId: string): void {
     if (this.ended().has(sessionId)) return;
     this.ended.set(new Set(this.ended()).add(sessionId));
-    this.appendLog(sessionId, SHELL_ENDED_NOTE);
+    this.logs.appendLog(sessionId, SHELL_ENDED_NOTE);
   }
 }

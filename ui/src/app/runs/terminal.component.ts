@@ -16,6 +16,7 @@ import { IDisposable, ILink, Terminal } from '@xterm/xterm';
 import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { OpenerAdapter } from '../core/host/host-services';
 import { ThemeService } from '../core/settings/theme.service';
+import { SessionLogService } from './session-log.service';
 import { SessionShellsService } from './session-shells.service';
 import { TerminalFeed } from './terminal-feed';
 import { isPageShortcut } from './terminal-keys';
@@ -44,6 +45,7 @@ export class TerminalComponent {
   readonly projectId = input.required<string>();
   readonly active = input(false);
 
+  private readonly logs = inject(SessionLogService);
   private readonly shells = inject(SessionShellsService);
   private readonly theme = inject(ThemeService);
   private readonly opener = inject(OpenerAdapter);
@@ -108,7 +110,7 @@ export class TerminalComponent {
     // Later output goes to the emulator in a few writes per task, and is held
     // back at its source while the emulator catches up.
     const feed = new TerminalFeed((data, done) => terminal.write(data, done));
-    const stop = this.shells.listenToLog(this.projectId(), (chunk) => {
+    const stop = this.logs.listenToLog(this.projectId(), (chunk) => {
       this.lastWrittenLength += chunk.length;
       return feed.push(chunk);
     });
@@ -142,8 +144,8 @@ export class TerminalComponent {
   flushPendingLogs(): void {
     if (!this.terminal) return;
     const id = this.projectId();
-    const length = this.shells.logLength(id);
-    if (length > this.lastWrittenLength) this.terminal.write(this.shells.logText(id).slice(this.lastWrittenLength));
+    const length = this.logs.logLength(id);
+    if (length > this.lastWrittenLength) this.terminal.write(this.logs.logText(id).slice(this.lastWrittenLength));
     this.lastWrittenLength = length;
   }
 
