@@ -100,7 +100,9 @@ export class PtyService {
     for (const run of Array.isArray(listed) ? listed : []) {
       const sessionId = run.project_id;
       // A start, stop or end seen since the question was asked is newer than its answer.
-      if (changed.has(sessionId) || this.runs.runningProjectIds().has(sessionId)) continue;
+      if (changed.has(sessionId) || this.launching.has(sessionId) || this.runs.runningProjectIds().has(sessionId)) {
+        continue;
+      }
       this.runs.setRunning(sessionId, true);
       this.logs.appendLog(sessionId, FOUND_RUNNING_NOTE);
       // A run of no project the page knows has no place to show a tab.
