@@ -91,7 +91,8 @@ test.describe('runs with a scripted desktop host', () => {
       replies: {
         ...quietReplies,
         start_project: [{ ok: lease(`${APP}::r2`, 3000, false) }, { ok: lease(`${APP}::r1`, 3001, false) }],
-        list_ports: [{ ok: [lease(`${APP}::r2`, 3000, false)] }, { ok: [lease(`${APP}::r2`, 3000, true)] }],
+        // The page's first question at load, then the wait's: not listening yet, then listening.
+        list_ports: [{ ok: [] }, { ok: [lease(`${APP}::r2`, 3000, false)] }, { ok: [lease(`${APP}::r2`, 3000, true)] }],
       },
       shellPrompt: '$ ',
     });
