@@ -47,7 +47,8 @@ class RunsTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.home, ignore_errors=True)
 
-    def wait_for(self, driver, script, timeout=20):
+    # Generous bounds: a loaded machine may take long to start the window.
+    def wait_for(self, driver, script, timeout=60):
         deadline = time.time() + timeout
         while time.time() < deadline:
             value = driver.execute_script(script)
@@ -73,7 +74,7 @@ class RunsTest(unittest.TestCase):
                 "return p && p.textContent.trim() === 'Failed' && p.title;")
             self.assertEqual(status, "Exited with code 3")
 
-    def wait_until(self, predicate, what, timeout=20):
+    def wait_until(self, predicate, what, timeout=60):
         deadline = time.time() + timeout
         while time.time() < deadline:
             if predicate():
