@@ -48,14 +48,17 @@ class RunsTest(unittest.TestCase):
         shutil.rmtree(self.home, ignore_errors=True)
 
     # Generous bounds: a loaded machine may take long to start the window.
-    def wait_for(self, driver, script, timeout=60):
+    def wait_until(self, predicate, what, timeout=60):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            value = driver.execute_script(script)
+            value = predicate()
             if value:
                 return value
             time.sleep(0.1)
-        raise AssertionError("timed out waiting for: " + script)
+        raise AssertionError("timed out waiting for " + what)
+
+    def wait_for(self, driver, script):
+        return self.wait_until(lambda: driver.execute_script(script), script)
 
     def test_start_shows_output_and_a_failing_exit(self):
         self.store(FAILING_COMMAND)
@@ -73,14 +76,6 @@ class RunsTest(unittest.TestCase):
                 "var p = document.querySelector('tr[data-project-id=\"demo\"] .pill');"
                 "return p && p.textContent.trim() === 'Failed' && p.title;")
             self.assertEqual(status, "Exited with code 3")
-
-    def wait_until(self, predicate, what, timeout=60):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if predicate():
-                return
-            time.sleep(0.1)
-        raise AssertionError("timed out waiting for " + what)
 
     def test_a_reloaded_page_finds_the_run_still_going(self):
         self.store(TICKING_COMMAND)
