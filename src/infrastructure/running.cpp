@@ -1,5 +1,7 @@
 #include "infrastructure/running.hpp"
 
+#include <algorithm>
+
 namespace quelto_app_lib::infrastructure::running {
 
 void RunningSessions::start_run(const std::string& id) {
@@ -30,6 +32,17 @@ std::optional<bool> RunningSessions::flag(const std::string& id) const {
   const auto it = m_runs.find(id);
   if (it == m_runs.end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<std::string> RunningSessions::ids() const {
+  std::vector<std::string> out;
+  {
+    std::lock_guard lock(m_mutex);
+    out.reserve(m_runs.size());
+    for (const auto& [id, started] : m_runs) out.push_back(id);
+  }
+  std::ranges::sort(out);
+  return out;
 }
 
 void clear_running(RunningSessions& running, const std::string& id) { running.clear(id); }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace quelto_app_lib::infrastructure::running {
 
@@ -26,6 +27,9 @@ class RunningSessions {
 
   // The flag of the id, or nothing without an entry.
   std::optional<bool> flag(const std::string& id) const;
+
+  // The ids of every recorded run, sorted.
+  std::vector<std::string> ids() const;
 
  private:
   mutable std::mutex m_mutex;

@@ -40,6 +40,7 @@ constexpr CommandSpec kCommands[] = {
     {"start_project", CommandMode::Sync, &cmd::start_project},
     {"stop_project", CommandMode::Sync, &cmd::stop_project},
     {"list_ports", CommandMode::Sync, &cmd::list_ports},
+    {"list_runs", CommandMode::Sync, &cmd::list_runs},
 };
 
 platform::CommandResult run_handler(const CommandSpec& spec, cmd::CommandCall& call) {

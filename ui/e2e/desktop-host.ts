@@ -15,6 +15,8 @@ export interface HostScript {
   storeErrors?: Partial<Record<'load' | 'get' | 'set' | 'save', string>>;
   /** Printed by a session's shell after the first successful `open_shell` for it, as a new shell would. */
   shellPrompt?: string;
+  /** Replies that take the place of `replies` once the page has been reloaded, as the back end would answer then. */
+  repliesAfterReload?: Record<string, Reply | Reply[]>;
 }
 
 export interface HostCall {
@@ -56,8 +58,15 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
       return null;
     }
 
+    // A back end with no runs, unless the script says otherwise.
+    const idle: Record<string, Reply> = { list_runs: { ok: [] }, list_ports: { ok: [] } };
+    // The host outlives the page: it counts the page's loads.
+    const loads = Number(sessionStorage.getItem('__hostLoads') ?? '0') + 1;
+    sessionStorage.setItem('__hostLoads', String(loads));
+    const replies = loads > 1 ? { ...config.replies, ...config.repliesAfterReload } : (config.replies ?? {});
+
     function reply(cmd: string): unknown {
-      const entry = config.replies?.[cmd];
+      const entry = replies[cmd] ?? idle[cmd];
       if (!entry) throw `Command ${cmd} not found`;
       const list = Array.isArray(entry) ? entry : [entry];
       const index = Math.min(used[cmd] ?? 0, list.length - 1);

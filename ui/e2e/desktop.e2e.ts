@@ -130,7 +130,8 @@ test.describe('desktop mode with a scripted host', () => {
     await page.getByRole('dialog', { name: 'New workspace' }).getByLabel('Name').fill('Temp');
     await page.getByRole('button', { name: 'Create', exact: true }).click();
     await expect(page.locator('.workspace-card.active')).toHaveText(/Temp/);
-    expect((await hostCalls(page)).map((c) => c.cmd)).toEqual(['plugin:store|load']);
+    const storeCalls = (await hostCalls(page)).map((c) => c.cmd).filter((cmd) => cmd.startsWith('plugin:store|'));
+    expect(storeCalls).toEqual(['plugin:store|load']);
     expect(problems.list).toEqual([expect.stringContaining('Could not load the workspaces')]);
   });
 

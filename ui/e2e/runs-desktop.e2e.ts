@@ -91,7 +91,8 @@ test.describe('runs with a scripted desktop host', () => {
       replies: {
         ...quietReplies,
         start_project: [{ ok: lease(`${APP}::r2`, 3000, false) }, { ok: lease(`${APP}::r1`, 3001, false) }],
-        list_ports: [{ ok: [lease(`${APP}::r2`, 3000, false)] }, { ok: [lease(`${APP}::r2`, 3000, true)] }],
+        // The page's first question at load, then the wait's: not listening yet, then listening.
+        list_ports: [{ ok: [] }, { ok: [lease(`${APP}::r2`, 3000, false)] }, { ok: [lease(`${APP}::r2`, 3000, true)] }],
       },
       shellPrompt: '$ ',
     });
@@ -315,6 +316,98 @@ test.describe('terminals', () => {
     await page.keyboard.press('Control+f');
     await expect(page.getByPlaceholder('Find in terminal')).toBeVisible();
     await expect.poll(async () => (await size()).rows).toBeLessThan(before);
+    expect(problems.list).toEqual([]);
+  });
+});
+
+test.describe('a reloaded page finds its runs', () => {
+  test('a run started before the reload shows Running with its tab, and its output keeps coming', async ({
+    page,
+    problems,
+  }) => {
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: { ...quietReplies, start_project: { ok: lease(WEB, 4200, false) } },
+      repliesAfterReload: {
+        list_runs: { ok: [{ project_id: WEB }, { project_id: `${APP}::r2` }] },
+        list_ports: { ok: [lease(WEB, 4200, true)] },
+      },
+      shellPrompt: '$ ',
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Start web' }).click();
+    await expect(status(page, 'web')).toHaveText('Running');
+    await hostEmit(page, [['pty-output', { project_id: WEB, data: 'serving on 4200\r\n' }]]);
+    await expect(screen(page)).toContainText('serving on 4200');
+
+    await page.reload();
+    await expect(status(page, 'web')).toHaveText('Running');
+    await expect(status(page, 'app')).toHaveText('Running');
+    const tabs = page.locator('app-terminal-list').getByRole('tab');
+    await expect(tabs).toHaveText(['web', 'app · 2 npm run api']);
+    await expect(page.getByRole('button', { name: 'Ports' }).locator('.badge')).toHaveText('1');
+    await tabs.filter({ hasText: 'web' }).click();
+    await expect(screen(page)).toContainText('Still running from before this page was loaded');
+    await hostEmit(page, [['pty-output', { project_id: WEB, data: 'GET /main.js 200\r\n' }]]);
+    await expect(screen(page)).toContainText('GET /main.js 200');
+    // Nothing was typed into the running server's terminal.
+    expect(await hostCalls(page, 'start_project')).toEqual([]);
+    expect(await hostCalls(page, 'open_shell')).toEqual([]);
+
+    await page.getByRole('button', { name: 'Stop web' }).click();
+    await expect(status(page, 'web')).toHaveText('Stopped');
+    expect((await hostCalls(page, 'stop_project')).map((c) => c.args)).toEqual([{ projectId: WEB }]);
+    expect(problems.list).toEqual([]);
+  });
+});
+
+test.describe('a failed start says why where the user looks', () => {
+  const cases: { name: string; replies: Record<string, { err: string }>; text: string }[] = [
+    {
+      name: 'the project folder is gone',
+      replies: { open_shell: { err: 'No such file or directory (os error 2)' } },
+      text: '[ng serve was not started: No such file or directory (os error 2)]',
+    },
+    {
+      name: 'the back end refuses the command',
+      replies: { start_project: { err: 'The command line is not finished' } },
+      text: '[ng serve was not started: The command line is not finished]',
+    },
+  ];
+  for (const c of cases) {
+    test(c.name, async ({ page, problems }) => {
+      await installHost(page, {
+        files: { 'workspaces.bin': storedList },
+        replies: { ...quietReplies, start_project: { ok: lease(WEB, 4200, false) }, ...c.replies },
+      });
+      await page.goto('/');
+      await page.getByRole('button', { name: 'Start web' }).click();
+      await expect(page.locator('app-terminal-list').getByRole('tab', { name: 'web' })).toBeVisible();
+      await expect(screen(page)).toContainText(c.text);
+      await expect(status(page, 'web')).toHaveText('Stopped');
+      // The same text is kept in the error log as well.
+      expect(problems.list).toEqual([`console: ${Object.values(c.replies)[0].err}`]);
+    });
+  }
+
+  test('a runner whose dependency ended stops waiting at once, and Start works again', async ({ page, problems }) => {
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: {
+        ...quietReplies,
+        start_project: { ok: lease(`${APP}::r2`, 3000, false) },
+        list_ports: { ok: [lease(`${APP}::r2`, 3000, false)] },
+      },
+      shellPrompt: '$ ',
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Start app' }).click();
+    await expect(screen(page)).toContainText('Waiting for npm run api to be ready…');
+    await hostEmit(page, [['project-exited', { project_id: `${APP}::r2`, exit_code: 1 }]]);
+    await expect(screen(page)).toContainText('Stopped waiting: npm run api ended with exit code 1.', { timeout: 2000 });
+    await expect(status(page, 'app')).toHaveText('Failed');
+    await page.getByRole('button', { name: 'Start app' }).click();
+    await expect.poll(async () => (await hostCalls(page, 'start_project')).length, { timeout: 2000 }).toBe(2);
     expect(problems.list).toEqual([]);
   });
 });

@@ -85,4 +85,12 @@ CommandResult list_ports(CommandCall& call) {
   return out;
 }
 
+// The runs still going, so that a page loaded again finds them.
+CommandResult list_runs(CommandCall& call) {
+  QUELTO_TRY(running, call.state<RunningSessions>("running"));
+  Json out = Json::array();
+  for (const auto& id : running->ids()) out.push_back(Json{{"project_id", id}});
+  return out;
+}
+
 }  // namespace quelto_app_lib::adapters::commands

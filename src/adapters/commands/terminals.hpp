@@ -10,5 +10,6 @@ CommandResult resize_pty(CommandCall& call);
 CommandResult start_project(CommandCall& call);
 CommandResult stop_project(CommandCall& call);
 CommandResult list_ports(CommandCall& call);
+CommandResult list_runs(CommandCall& call);
 
 }  // namespace quelto_app_lib::adapters::commands

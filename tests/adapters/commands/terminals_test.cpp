@@ -528,4 +528,28 @@ TEST(Flood, StalledPageSlowsTheProgramAndCtrlCStillReachesIt) {
   EXPECT_EQ((*exited)["exit_code"], 130);
 }
 
+// A page loaded again asks for the runs still going: every recorded run, also
+// one that books no port, and none that has ended.
+TEST(RunListing, ListsRunsStillGoingWithOrWithoutAPort) {
+  RunnerSession runner({"QUELTO_RUNNER_SHELL=bash"});
+  const auto root = runner.home() / "shop";
+  fs::create_directories(root);
+  EXPECT_EQ(ok(runner.call("list_runs")), Json::array());
+
+  const auto port = quelto_test::free_port_run(2);
+  // A dev server books a port; a watcher books none, but runs all the same.
+  ok(runner.call("start_project", start_args("shop::web", "sleep 30 # dev server", root, port)));
+  ok(runner.call("start_project", start_args("shop::lib", "sleep 30 # build --watch", root, port)));
+  ok(runner.call("start_project", start_args("shop::once", "echo done-$((3+4))", root, port)));
+  ASSERT_TRUE(runner.wait_event("project-exited", "shop::once"));
+
+  EXPECT_EQ(ok(runner.call("list_runs")).dump(),
+            R"([{"project_id":"shop::lib"},{"project_id":"shop::web"}])");
+  EXPECT_EQ(ok(runner.call("list_ports")).size(), 1u);
+
+  // A session with a shell but no run of its own is not a run.
+  ok(runner.call("open_shell", {{"projectId", "shop"}, {"path", root.string()}}));
+  EXPECT_EQ(ok(runner.call("list_runs")).size(), 2u);
+}
+
 }  // namespace

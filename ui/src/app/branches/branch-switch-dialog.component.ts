@@ -14,7 +14,7 @@ import {
 } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
 import { BRANCH_SELECTION_KEY_PREFIX, localSettings } from '../core/settings/local-settings';
-import { PtyService } from '../runs/pty.service';
+import { RunStateService } from '../runs/run-state.service';
 import { Workspace } from '../workspaces/workspace.model';
 import {
   BranchGroup,
@@ -224,7 +224,7 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
   readonly closed = output<void>();
 
   private readonly branches = inject(BranchService);
-  private readonly pty = inject(PtyService);
+  private readonly runs = inject(RunStateService);
   private readonly branchField = viewChild.required<ElementRef<HTMLInputElement>>('branchField');
   private readonly box = viewChild.required<ElementRef<HTMLElement>>('box');
   private readonly plan = viewChild<ElementRef<HTMLElement>>('plan');
@@ -444,7 +444,7 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
   }
 
   protected isRunning(row: BranchGroup): boolean {
-    return row.projects.some((p) => this.pty.isProjectRunning(p));
+    return row.projects.some((p) => this.runs.isProjectRunning(p));
   }
 
   protected rowTone(row: BranchGroup): Tone {

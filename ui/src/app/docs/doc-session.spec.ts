@@ -3,7 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { project } from '../../testing/projects';
 import { ScriptedHostBridge, deferred } from '../../testing/scripted-host-bridge';
 import { HostBridge } from '../core/host/host-bridge';
-import { PtyService } from '../runs/pty.service';
+import { RunStateService } from '../runs/run-state.service';
 import { Project } from '../workspaces/workspace.model';
 import { DocSession } from './doc-session';
 import { projectRunId } from '../runs/runner-rules';
@@ -28,7 +28,7 @@ function setup(script: ConstructorParameters<typeof ScriptedHostBridge>[0] = {})
       { provide: ErrorHandler, useValue: { handleError: (e: unknown) => errors.push(e) } },
     ],
   });
-  return { session: TestBed.inject(DocSession), bridge, errors, pty: TestBed.inject(PtyService) };
+  return { session: TestBed.inject(DocSession), bridge, errors, runs: TestBed.inject(RunStateService) };
 }
 
 describe('DocSession documents', () => {
@@ -183,14 +183,14 @@ describe('DocSession windows', () => {
   });
 
   it('opens Swagger only for a running project that has it', async () => {
-    const { session, bridge, pty } = setup({ open_doc_window: () => Promise.reject('window refused') });
+    const { session, bridge, runs } = setup({ open_doc_window: () => Promise.reject('window refused') });
     const base = project({ id: 'api', name: 'Api', project_type: 'SpringBoot' });
     const api: Project = { ...base, docs: { ...base.docs, swagger_path: 'swagger-ui.html' } };
     await session.swagger(base);
     expect(session.browser()).toEqual({ title: 'Api API', status: 'Swagger was not detected' });
     await session.swagger(api);
     expect(session.browser()?.status).toBe('Start the project to open Swagger');
-    pty.seedRunning([projectRunId(api)]);
+    runs.seedRunning([projectRunId(api)]);
     await session.swagger(api);
     expect(session.browser()?.status).toBe('Could not open Swagger');
     expect(bridge.callsOf('open_doc_window')).toEqual([

@@ -1,6 +1,7 @@
 import { Injectable, inject } from '@angular/core';
 import { HostBridge } from '../core/host/host-bridge';
-import { PtyService } from '../runs/pty.service';
+import { RunStateService } from '../runs/run-state.service';
+import { SessionLogService } from '../runs/session-log.service';
 import { projectRunId } from '../runs/runner-rules';
 import { Project } from '../workspaces/workspace.model';
 import { DocTab, swaggerUrlFor } from './doc-rules';
@@ -11,7 +12,8 @@ export type DocWindowKind = 'storybook' | 'swagger';
 @Injectable({ providedIn: 'root' })
 export class DocsService {
   private readonly bridge = inject(HostBridge);
-  private readonly pty = inject(PtyService);
+  private readonly runs = inject(RunStateService);
+  private readonly logs = inject(SessionLogService);
 
   read(project: Project, kind: DocTab): Promise<string> {
     return this.bridge.invoke<string>('read_project_doc', { path: project.path, kind });
@@ -36,7 +38,7 @@ export class DocsService {
   async openSwagger(project: Project): Promise<string> {
     const url = this.swaggerUrl(project);
     if (url === null) throw new Error('Swagger was not detected');
-    if (!this.pty.isProjectRunning(project)) throw new Error('Start the project to open Swagger');
+    if (!this.runs.isProjectRunning(project)) throw new Error('Start the project to open Swagger');
     return url;
   }
 
@@ -46,6 +48,6 @@ export class DocsService {
 
   /** The terminal output kept under the project's own session id. */
   private terminalLog(projectId: string): string | null {
-    return this.pty.logLength(projectId) > 0 ? this.pty.logText(projectId) : null;
+    return this.logs.logLength(projectId) > 0 ? this.logs.logText(projectId) : null;
   }
 }

@@ -17,6 +17,7 @@ import { DocPanelComponent } from '../docs/doc-panel.component';
 import { DocTab } from '../docs/doc-rules';
 import { DocSession } from '../docs/doc-session';
 import { PtyService } from '../runs/pty.service';
+import { RunStateService } from '../runs/run-state.service';
 import { projectRunners } from '../runs/runner-rules';
 import { WorkspaceService } from '../workspaces/workspace.service';
 import { Project, Workspace } from '../workspaces/workspace.model';
@@ -141,7 +142,8 @@ export class ProjectSectionComponent {
   readonly workspace = input.required<Workspace>();
   readonly environment = output<Project>();
 
-  protected readonly pty = inject(PtyService);
+  private readonly pty = inject(PtyService);
+  private readonly runs = inject(RunStateService);
   protected readonly docs = inject(DocSession);
   private readonly workspaces = inject(WorkspaceService);
   private readonly filterField = viewChild.required<ElementRef<HTMLInputElement>>('filterField');
@@ -173,7 +175,7 @@ export class ProjectSectionComponent {
     const text = this.filter().trim().toLowerCase();
     const tab = this.tab();
     return this.workspace().projects.filter((project) => {
-      const running = this.pty.isProjectRunning(project);
+      const running = this.runs.isProjectRunning(project);
       if ((tab === 'running' && !running) || (tab === 'stopped' && running)) return false;
       if (text === '') return true;
       const texts = [project.name, project.path, project.project_type, project.git_branch, project.default_command,

@@ -2,6 +2,7 @@ import { ChangeDetectionStrategy, Component, inject, input, output } from '@angu
 import { IconComponent } from '../core/icons/icon.component';
 import { DocSession } from '../docs/doc-session';
 import { PtyService } from '../runs/pty.service';
+import { RunStateService } from '../runs/run-state.service';
 import { projectRunners } from '../runs/runner-rules';
 import { projectKindIconWord } from '../workspaces/project-kinds';
 import { Project, Runner } from '../workspaces/workspace.model';
@@ -45,9 +46,9 @@ import { RowDrag, RowMove } from './row-drag';
             </td>
             <td class="project-path" [title]="project.path">{{ project.path }}</td>
             <td>
-              @if (pty.failedExit(project); as code) {
+              @if (runs.failedExit(project); as code) {
                 <span class="pill status-failed" [title]="'Exited with code ' + code">Failed</span>
-              } @else if (pty.isProjectRunning(project)) {
+              } @else if (runs.isProjectRunning(project)) {
                 <span class="pill status-running">Running</span>
               } @else {
                 <span class="pill status-stopped">Stopped</span>
@@ -98,15 +99,15 @@ import { RowDrag, RowMove } from './row-drag';
                   <app-icon name="swatch-book" [size]="14" /></button>
               }
               @if (project.docs.swagger_path) {
-                <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!pty.isProjectRunning(project)"
-                  [title]="pty.isProjectRunning(project) ? 'Swagger' : 'Start the project to open Swagger'"
+                <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!runs.isProjectRunning(project)"
+                  [title]="runs.isProjectRunning(project) ? 'Swagger' : 'Start the project to open Swagger'"
                   [attr.aria-label]="'Open Swagger for ' + project.name" (click)="openSwagger(project)">
                   <app-icon name="braces" [size]="14" /></button>
               }
               <button type="button" class="icon-btn icon-btn-small" title="Environment"
                 [attr.aria-label]="'Environment for ' + project.name" (click)="environment.emit(project)">
                 <app-icon name="variable" [size]="14" /></button>
-              @if (pty.isProjectRunning(project)) {
+              @if (runs.isProjectRunning(project)) {
                 <button type="button" class="icon-btn icon-btn-small is-restart" title="Restart"
                   [attr.aria-label]="'Restart ' + project.name" (click)="restart(project)">
                   <app-icon name="refresh-cw" [size]="14" /></button>
@@ -121,7 +122,7 @@ import { RowDrag, RowMove } from './row-drag';
               <button type="button" class="icon-btn icon-btn-small" title="Open terminal"
                 [attr.aria-label]="'Open terminal for ' + project.name" (click)="openTerminal(project)">
                 <app-icon name="square-terminal" [size]="14" /></button>
-              @if (!pty.isProjectRunning(project)) {
+              @if (!runs.isProjectRunning(project)) {
                 <button type="button" class="icon-btn icon-btn-small" title="Remove from workspace"
                   [attr.aria-label]="'Remove ' + project.name" (click)="remove.emit(project)">
                   <app-icon name="trash-2" [size]="14" /></button>
@@ -140,7 +141,8 @@ export class ProjectTableComponent {
   readonly remove = output<Project>();
   readonly reorder = output<RowMove>();
 
-  protected readonly pty = inject(PtyService);
+  protected readonly runs = inject(RunStateService);
+  private readonly pty = inject(PtyService);
   protected readonly docs = inject(DocSession);
   protected readonly drag = new RowDrag();
   protected readonly branchTitle = branchTitle;
@@ -184,7 +186,7 @@ export class ProjectTableComponent {
   }
 
   protected openSwagger(project: Project): void {
-    if (this.pty.isProjectRunning(project)) void this.docs.swagger(project);
+    if (this.runs.isProjectRunning(project)) void this.docs.swagger(project);
   }
 
   protected dragStart(event: PointerEvent, id: string): void {

@@ -1,67 +1,16 @@
-import { TestBed } from '@angular/core/testing';
-import { DESKTOP_HOST, HostBridge } from '../core/host/host-bridge';
 import { project } from '../../testing/projects';
-import { ScriptedHostBridge, deferred } from '../../testing/scripted-host-bridge';
+import { PROMPT, portEntry as entry, settle, setupRuns as setup } from '../../testing/run-services';
+import { deferred } from '../../testing/scripted-host-bridge';
 import { Project, Runner } from '../workspaces/workspace.model';
-import { PortBookService, PortEntry } from './port-book.service';
-import { BUSY_TEXT, PtyService, RESTART_WAIT_MS, SHELL_ENDED_NOTE, SHELL_ENDED_TEXT } from './pty.service';
+import { PortEntry } from './port-book.service';
+import { BUSY_TEXT, FOUND_RUNNING_NOTE, RESTART_WAIT_MS } from './pty.service';
 import { projectRunId } from './runner-rules';
 
 const r = (id: string, command: string, waitsFor: string | null = null): Runner => ({ id, command, waitsFor });
 
-function entry(id: string, port: number, fields: Partial<PortEntry> = {}): PortEntry {
-  return { project_id: id, project_name: id, port, preferred: port, moved: false, listening: false, command: 'x', ...fields };
-}
-
-const PROMPT = '$ ';
-
-function setup(desktop = true) {
-  let book: PortEntry[] = [];
-  const bridge: ScriptedHostBridge = new ScriptedHostBridge({
-    // A new shell prints its prompt before the open is answered.
-    open_shell: (args) => {
-      if (pty.logLength(String(args['projectId'])) === 0) {
-        bridge.emit('pty-output', { project_id: args['projectId'], data: PROMPT });
-      }
-      return null;
-    },
-    start_project: (args) => {
-      const e = entry(String(args['projectId']), Number(args['preferred']), { command: String(args['command']) });
-      book = [...book.filter((b) => b.project_id !== e.project_id), e];
-      return e;
-    },
-    stop_project: () => null,
-    list_ports: () => book,
-    write_to_pty: () => null,
-    resize_pty: () => null,
-  });
-  TestBed.configureTestingModule({
-    providers: [
-      { provide: HostBridge, useValue: bridge },
-      { provide: DESKTOP_HOST, useValue: desktop },
-    ],
-  });
-  const pty = TestBed.inject(PtyService);
-  const ports = TestBed.inject(PortBookService);
-  // A clock that moves only when the service sleeps.
-  let clock = 0;
-  pty.now = () => clock;
-  pty.sleep = async (ms) => {
-    clock += ms;
-    await new Promise((resolve) => setTimeout(resolve));
-  };
-  const setBook = (entries: PortEntry[]) => (book = entries);
-  const calls = () => bridge.calls.map((c) => `${c.cmd} ${String(c.args['projectId'] ?? '')}`);
-  const starts = () => bridge.callsOf('start_project').map((args) => String(args['projectId']));
-  return { pty, ports, bridge, setBook, calls, starts, elapsed: () => clock };
-}
-
-/** Lets pending replies and timers of zero delay run. */
-const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
-
 describe('PtyService with the desktop host', () => {
   it('starts the one runner in the run session, keeps a serving lease and opens its tab', async () => {
-    const { pty, ports, bridge, calls } = setup();
+    const { pty, state, tabs, ports, bridge, calls } = setup();
     const web = project({ id: 'web', project_type: 'Angular', default_command: 'ng serve --port 4300' });
     const run = projectRunId(web);
     await pty.startProject(web);
@@ -75,21 +24,21 @@ describe('PtyService with the desktop host', () => {
       preferred: 4300,
     });
     expect(ports.leaseFor(run)?.port).toBe(4300);
-    expect(pty.isProjectRunning(web)).toBe(true);
-    expect(pty.openTerminalProjectIds()).toEqual([run]);
-    expect(pty.activeTabProjectId()).toBe(run);
+    expect(state.isProjectRunning(web)).toBe(true);
+    expect(tabs.openTerminalProjectIds()).toEqual([run]);
+    expect(tabs.activeTabProjectId()).toBe(run);
   });
 
   it('drops the reply of a command that fails the serve test', async () => {
-    const { pty, ports } = setup();
+    const { pty, state, ports } = setup();
     const lib = project({ id: 'lib', default_command: 'npm run build:watch' });
     await pty.startProject(lib);
     expect(ports.leases()).toEqual([]);
-    expect(pty.isProjectRunning(lib)).toBe(true);
+    expect(state.isProjectRunning(lib)).toBe(true);
   });
 
   it('starts a dependency first and the waiter once the dependency is listening', async () => {
-    const { pty, setBook, starts } = setup();
+    const { pty, logs, setBook, starts } = setup();
     const p = project({ id: 'app', runners: [r('a', 'npm run web', 'b'), r('b', 'npm run api')] });
     const run = projectRunId(p);
     const started = pty.startProject(p);
@@ -97,89 +46,69 @@ describe('PtyService with the desktop host', () => {
     setTimeout(() => setBook([entry(`${run}::b`, 3000, { listening: true })]));
     await started;
     expect(starts()).toEqual([`${run}::b`, `${run}::a`]);
-    expect(pty.logText(`${run}::a`)).toBe(`${PROMPT}Waiting for npm run api to be ready…\r\n`);
+    expect(logs.logText(`${run}::a`)).toBe(`${PROMPT}Waiting for npm run api to be ready…\r\n`);
   });
 
   it('counts a readiness phrase only since the latest start, and times out after 45 s otherwise', async () => {
-    const { pty, calls } = setup();
-    pty.appendLog('app::b', 'Compiled successfully');
+    const { pty, logs, calls } = setup();
+    logs.appendLog('app::b', 'Compiled successfully');
     expect(await pty.waitUntilReady('app::b', 'npm run api', 'app::a')).toBe(true);
     // The dependency starts again: what its earlier run printed no longer counts.
     await pty.startSession(project({ id: 'app::b', path: '/w/app' }));
     const before = calls().filter((c) => c.startsWith('list_ports')).length;
     expect(await pty.waitUntilReady('app::b', 'npm run api', 'app::a')).toBe(false);
     expect(calls().filter((c) => c.startsWith('list_ports')).length - before).toBe(150);
-    expect(pty.logText('app::a')).toContain('Timed out waiting for npm run api.\r\n');
-    pty.appendLog('app::b', 'Compiled');
-    pty.appendLog('app::b', ' successfully');
+    expect(logs.logText('app::a')).toContain('Timed out waiting for npm run api.\r\n');
+    logs.appendLog('app::b', 'Compiled');
+    logs.appendLog('app::b', ' successfully');
     expect(await pty.waitUntilReady('app::b', 'npm run api', 'app::a')).toBe(true);
   });
 
   it('follows exit events, stop marks and failed exits', async () => {
-    const { pty, ports, bridge, calls } = setup();
+    const { pty, logs, state, tabs, ports, bridge, calls } = setup();
     const p = project({ id: 'app', runners: [r('a', 'npm run web'), r('b', 'npm run api')] });
     const run = projectRunId(p);
     await pty.startProject(p);
     bridge.emit('pty-output', { project_id: `${run}::a`, data: 'hello' });
     bridge.emit('project-exited', { project_id: `${run}::a`, exit_code: 1 });
-    expect(pty.logText(`${run}::a`)).toBe(`${PROMPT}hello`);
+    expect(logs.logText(`${run}::a`)).toBe(`${PROMPT}hello`);
     expect(ports.leaseFor(`${run}::a`)).toBeNull();
-    expect(pty.failedExit(p)).toBeNull(); // the second runner still runs
+    expect(state.failedExit(p)).toBeNull(); // the second runner still runs
     bridge.emit('project-exited', { project_id: `${run}::b`, exit_code: 130 });
-    expect(pty.failedExit(p)).toBe(1);
+    expect(state.failedExit(p)).toBe(1);
     await pty.stopProject(p);
     expect(calls().at(-1)).toBe(`stop_project ${run}`);
-    expect(pty.failedExit(p)).toBeNull();
-    expect(pty.openTerminalProjectIds()).toEqual([]);
+    expect(state.failedExit(p)).toBeNull();
+    expect(tabs.openTerminalProjectIds()).toEqual([]);
   });
 
   it('stops every running session of a project and closes only a running tab\'s own session', async () => {
-    const { pty, calls } = setup();
+    const { pty, state, tabs, calls } = setup();
     const p = project({ id: 'app', runners: [r('a', 'x'), r('b', 'y')] });
     const run = projectRunId(p);
     await pty.startProject(p);
     await pty.closeTerminalTab(`${run}::a`);
     expect(calls().at(-1)).toBe(`stop_project ${run}::a`);
-    expect(pty.isProjectRunning(p)).toBe(true);
-    expect(pty.openTerminalProjectIds()).toEqual([`${run}::b`]);
+    expect(state.isProjectRunning(p)).toBe(true);
+    expect(tabs.openTerminalProjectIds()).toEqual([`${run}::b`]);
     await pty.stopProject(p);
     expect(calls().at(-1)).toBe(`stop_project ${run}::b`);
-    expect(pty.isProjectRunning(p)).toBe(false);
+    expect(state.isProjectRunning(p)).toBe(false);
   });
 
-  it('keeps the tab list: reorder, remove with a new active tab, and the dock', async () => {
-    const { pty } = setup();
-    for (const id of ['a', 'b', 'c']) pty.openTerminalTab(id);
-    pty.reorderTerminalTabs('a', 'c');
-    expect(pty.openTerminalProjectIds()).toEqual(['b', 'c', 'a']);
-    pty.reorderTerminalTabs('b', 'b');
-    pty.reorderTerminalTabs('b', 'zz');
-    expect(pty.openTerminalProjectIds()).toEqual(['b', 'c', 'a']);
-    pty.selectTab('c');
-    pty.removeTerminalTab('c');
-    expect(pty.activeTabProjectId()).toBe('a');
-    pty.toggleTerminalDock();
-    expect(pty.terminalMinimized()).toBe(true);
-    pty.removeTerminalTab('a');
-    pty.removeTerminalTab('b');
-    expect(pty.activeTabProjectId()).toBeNull();
-    expect(pty.terminalMinimized()).toBe(false);
-    pty.toggleTerminalDock();
-    expect(pty.terminalMinimized()).toBe(false);
-  });
 
   it('opens the first existing tab of a project, else the project shell', async () => {
-    const { pty, calls } = setup();
+    const { pty, tabs, calls } = setup();
     const app = project({ id: 'app' });
-    pty.openTerminalTab('x');
-    pty.openTerminalTab(`${projectRunId(app)}::b`);
+    tabs.openTerminalTab('x');
+    tabs.openTerminalTab(`${projectRunId(app)}::b`);
     await pty.openProjectShell(app);
-    expect(pty.activeTabProjectId()).toBe(`${projectRunId(app)}::b`);
+    expect(tabs.activeTabProjectId()).toBe(`${projectRunId(app)}::b`);
     expect(calls()).toEqual([]);
     const web = project({ id: 'web' });
     await pty.openProjectShell(web);
     expect(calls()).toEqual([`open_shell ${projectRunId(web)}`]);
-    expect(pty.openTerminalProjectIds()).toEqual(['x', `${projectRunId(app)}::b`, projectRunId(web)]);
+    expect(tabs.openTerminalProjectIds()).toEqual(['x', `${projectRunId(app)}::b`, projectRunId(web)]);
   });
 });
 
@@ -189,18 +118,18 @@ describe('PtyService: one folder, one run', () => {
   const sameFolder = project({ id: 'api-2', path: '/srv/a/api' });
 
   it('keeps two folders that share a project id apart, and one folder under two ids together', async () => {
-    const { pty, bridge } = setup();
+    const { pty, state, bridge } = setup();
     await pty.startProject(mine);
-    expect(pty.isProjectRunning(mine)).toBe(true);
-    expect(pty.isProjectRunning(sameFolder)).toBe(true);
-    expect(pty.isProjectRunning(theirs)).toBe(false);
+    expect(state.isProjectRunning(mine)).toBe(true);
+    expect(state.isProjectRunning(sameFolder)).toBe(true);
+    expect(state.isProjectRunning(theirs)).toBe(false);
     await pty.startProject(theirs);
     expect(bridge.callsOf('open_shell').map((a) => a['path'])).toEqual(['/srv/a/api', '/srv/b/api']);
     bridge.emit('project-exited', { project_id: projectRunId(theirs), exit_code: 1 });
-    expect(pty.failedExit(theirs)).toBe(1);
-    expect(pty.failedExit(mine)).toBeNull();
+    expect(state.failedExit(theirs)).toBe(1);
+    expect(state.failedExit(mine)).toBeNull();
     await pty.stopProject(theirs);
-    expect(pty.isProjectRunning(mine)).toBe(true);
+    expect(state.isProjectRunning(mine)).toBe(true);
   });
 
   it.each<[string, Project[], Project[], string[], boolean]>([
@@ -208,12 +137,12 @@ describe('PtyService: one folder, one run', () => {
     ['a run the same folder in another workspace holds goes on', [mine], [sameFolder], [], true],
     ['a run held by a project of the same id in the same folder goes on', [mine], [{ ...mine }], [], true],
   ])('%s', async (_name, removed, remaining, stopped, stillRunning) => {
-    const { pty, bridge } = setup();
+    const { pty, state, tabs, bridge } = setup();
     await pty.startProject(mine);
     await pty.releaseProjects(removed, remaining);
     expect(bridge.callsOf('stop_project').map((a) => a['projectId'])).toEqual(stopped);
-    expect(pty.isProjectRunning(mine)).toBe(stillRunning);
-    expect(pty.openTerminalProjectIds().length > 0).toBe(stillRunning);
+    expect(state.isProjectRunning(mine)).toBe(stillRunning);
+    expect(tabs.openTerminalProjectIds().length > 0).toBe(stillRunning);
   });
 });
 
@@ -233,22 +162,22 @@ describe('PtyService: starts, stops and restarts do not race', () => {
   });
 
   it('a stop during a readiness wait cancels the rest of that start', async () => {
-    const { pty, starts } = setup();
+    const { pty, logs, state, tabs, starts } = setup();
     const p = project({ id: 'app', runners: [r('a', 'npm run web', 'b'), r('b', 'npm run api')] });
     const run = projectRunId(p);
     const started = pty.startProject(p);
     await settle();
-    expect(pty.logText(`${run}::a`)).toContain('Waiting for npm run api');
+    expect(logs.logText(`${run}::a`)).toContain('Waiting for npm run api');
     await pty.stopProject(p);
     await started;
     expect(starts()).toEqual([`${run}::b`]);
-    expect(pty.isProjectRunning(p)).toBe(false);
-    expect(pty.openTerminalProjectIds()).toEqual([]);
-    expect(pty.logText(`${run}::a`)).not.toContain('Timed out');
+    expect(state.isProjectRunning(p)).toBe(false);
+    expect(tabs.openTerminalProjectIds()).toEqual([]);
+    expect(logs.logText(`${run}::a`)).not.toContain('Timed out');
   });
 
   it('a stop while start_project is unanswered stops that session and leaves it stopped', async () => {
-    const { pty, bridge, ports } = setup();
+    const { pty, state, bridge, ports } = setup();
     const reply = deferred<PortEntry>();
     const web = project({ id: 'web' });
     const run = projectRunId(web);
@@ -259,12 +188,12 @@ describe('PtyService: starts, stops and restarts do not race', () => {
     reply.resolve(entry(run, 3000));
     await Promise.all([started, stopped]);
     expect(bridge.callsOf('stop_project')).toEqual([{ projectId: run }]);
-    expect(pty.isProjectRunning(web)).toBe(false);
+    expect(state.isProjectRunning(web)).toBe(false);
     expect(ports.leaseFor(run)).toBeNull();
   });
 
   it('a restart waits while the interrupted command still holds the terminal, within a bound', async () => {
-    const { pty, bridge, starts, elapsed } = setup();
+    const { pty, state, bridge, starts, elapsed } = setup();
     const web = project({ id: 'web' });
     const run = projectRunId(web);
     await pty.startProject(web);
@@ -275,97 +204,157 @@ describe('PtyService: starts, stops and restarts do not race', () => {
     });
     await pty.restartProject(web);
     expect(starts()).toEqual([run, run, run, run, run]);
-    expect(pty.isProjectRunning(web)).toBe(true);
+    expect(state.isProjectRunning(web)).toBe(true);
 
     busyFor = Infinity;
     const before = elapsed();
     await expect(pty.restartProject(web)).rejects.toBe(BUSY_TEXT);
     expect(elapsed() - before).toBeGreaterThanOrEqual(RESTART_WAIT_MS);
     expect(elapsed() - before).toBeLessThan(RESTART_WAIT_MS + 1000);
-    expect(pty.isProjectRunning(web)).toBe(false);
+    expect(state.isProjectRunning(web)).toBe(false);
   });
 
-  it('a start refused because the user\'s own command runs says so in the terminal', async () => {
+});
+
+describe('PtyService: a failed start says why in its terminal', () => {
+  const folderGone = 'No such file or directory (os error 2)';
+  it.each<[string, string, string]>([
+    ['the shell cannot open in the folder', 'open_shell', folderGone],
+    ['the terminal is busy with the user\'s own command', 'start_project', BUSY_TEXT],
+    // Any text the back end answers is shown as it is.
+    ['the back end refuses the command', 'start_project', 'The command line is not finished'],
+  ])('%s', async (_name, failing, text) => {
+    const { pty, logs, state, tabs, bridge, starts } = setup();
+    const web = project({ id: 'web' });
+    const run = projectRunId(web);
+    bridge.on(failing, () => {
+      throw text;
+    });
+    await expect(pty.startProject(web)).rejects.toBe(text);
+    expect(starts()).toEqual(failing === 'start_project' ? [run] : []);
+    expect(state.isProjectRunning(web)).toBe(false);
+    expect(logs.logText(run)).toContain(`\r\n[npm run dev was not started: ${text}]\r\n`);
+    expect(tabs.openTerminalProjectIds()).toEqual([run]);
+    expect(tabs.activeTabProjectId()).toBe(run);
+  });
+
+  it('a waiter whose wait fails says so in its own tab', async () => {
+    const { pty, logs, tabs, bridge } = setup();
+    const p = project({ id: 'app', runners: [r('a', 'npm run web', 'b'), r('b', 'npm run api')] });
+    const run = projectRunId(p);
+    bridge.on('list_ports', () => {
+      throw 'the port book could not be read';
+    });
+    await expect(pty.startProject(p)).rejects.toBe('the port book could not be read');
+    expect(logs.logText(`${run}::a`)).toContain('[npm run web was not started: the port book could not be read]');
+    expect(tabs.activeTabProjectId()).toBe(`${run}::a`);
+  });
+});
+
+
+describe('PtyService: a dependency that has ended', () => {
+  it.each<[string, number | null, string]>([
+    ['ended with a failure', 1, 'Stopped waiting: npm run api ended with exit code 1.'],
+    ['was interrupted', 130, 'Stopped waiting: npm run api ended with exit code 130.'],
+    ['is stopped without an exit', null, 'Stopped waiting: npm run api is not running.'],
+  ])('a waiter stops waiting at once when its dependency %s, and Start works again', async (_name, code, said) => {
+    const { pty, logs, state, bridge, starts, elapsed } = setup();
+    const p = project({ id: 'app', runners: [r('a', 'npm run web', 'b'), r('b', 'npm run api')] });
+    const run = projectRunId(p);
+    bridge.on('start_project', (args) => {
+      const id = String(args['projectId']);
+      // The dependency's run ends right after its start is answered.
+      setTimeout(() => {
+        if (code === null) state.setRunning(id, false);
+        else bridge.emit('project-exited', { project_id: id, exit_code: code });
+      });
+      return entry(id, 3000);
+    });
+    await pty.startProject(p);
+    expect(starts()).toEqual([`${run}::b`]);
+    expect(logs.logText(`${run}::a`)).toContain(`${said}\r\n`);
+    expect(elapsed()).toBeLessThan(1000);
+    await pty.startProject(p);
+    expect(starts()).toEqual([`${run}::b`, `${run}::b`]);
+  });
+
+  it('a dependency that got ready before it ended still lets the waiter start', async () => {
     const { pty, bridge, starts } = setup();
-    const web = project({ id: 'web' });
-    const run = projectRunId(web);
-    bridge.on('start_project', () => {
-      throw BUSY_TEXT;
+    const p = project({ id: 'lib', runners: [r('a', 'npm start', 'b'), r('b', 'ng build lib')] });
+    const run = projectRunId(p);
+    bridge.on('start_project', (args) => {
+      const id = String(args['projectId']);
+      if (id.endsWith('::b')) {
+        setTimeout(() => {
+          bridge.emit('pty-output', { project_id: id, data: 'Built Angular Package\r\n' });
+          bridge.emit('project-exited', { project_id: id, exit_code: 0 });
+        });
+      }
+      return entry(id, 3000);
     });
-    await expect(pty.startProject(web)).rejects.toBe(BUSY_TEXT);
-    expect(starts()).toEqual([run]);
-    expect(pty.isProjectRunning(web)).toBe(false);
-    expect(pty.logText(run)).toContain(`\r\n[npm run dev was not started: ${BUSY_TEXT}]\r\n`);
-    expect(pty.activeTabProjectId()).toBe(run);
+    await pty.startProject(p);
+    expect(starts()).toEqual([`${run}::b`, `${run}::a`]);
   });
 });
 
-describe('PtyService: a new shell', () => {
-  it('holds typed input back until the shell has printed its first prompt', async () => {
-    const { pty, bridge } = setup();
-    const web = project({ id: 'web' });
-    const run = projectRunId(web);
-    bridge.on('open_shell', () => null); // prints nothing yet
-    await pty.openProjectShell(web);
-    const typed = [pty.sendInput(run, 'l'), pty.sendInput(run, 's')];
-    await settle();
-    expect(bridge.callsOf('write_to_pty')).toEqual([]);
-    bridge.emit('pty-output', { project_id: run, data: PROMPT });
-    await Promise.all(typed);
-    expect(bridge.callsOf('write_to_pty').map((a) => a['data'])).toEqual(['l', 's']);
-  });
-});
+describe('PtyService: a page that loads while runs go on', () => {
+  const web = project({ id: 'web' });
+  const app = project({ id: 'app', runners: [r('a', 'npm run web'), r('b', 'npm run api')] });
+  const WEB = projectRunId(web);
+  const APP = projectRunId(app);
 
-describe('PtyService: a shell that ends', () => {
-  it('says so, and the next key opens a new shell in its folder before any input goes to it', async () => {
-    const { pty, bridge } = setup();
-    const web = project({ id: 'web' });
-    const run = projectRunId(web);
-    await pty.openProjectShell(web);
-    bridge.emit('pty-exited', { project_id: run });
-    expect(pty.isShellEnded(run)).toBe(true);
-    expect(pty.logText(run).endsWith(SHELL_ENDED_NOTE)).toBe(true);
+  it('shows each run still going as running, with its tab, its lease and its output', async () => {
+    const { pty, logs, state, tabs, ports, bridge, setRuns, setBook } = setup();
+    setRuns([`${APP}::b`, 'gone~00000000', WEB]);
+    setBook([entry(WEB, 4200, { listening: true })]);
+    await pty.restoreRuns([web, app]);
+    expect(state.isProjectRunning(web)).toBe(true);
+    expect(state.isProjectRunning(app)).toBe(true);
+    expect(state.runningProjectIds()).toEqual(new Set([`${APP}::b`, 'gone~00000000', WEB]));
+    expect(tabs.openTerminalProjectIds()).toEqual([`${APP}::b`, WEB]);
+    expect(ports.leaseFor(WEB)?.port).toBe(4200);
+    bridge.emit('pty-output', { project_id: WEB, data: 'GET / 200\r\n' });
+    expect(logs.logText(WEB)).toBe(`${FOUND_RUNNING_NOTE}GET / 200\r\n`);
+    // No shell was opened and nothing typed: the runs go on as they were.
+    expect(bridge.callsOf('open_shell')).toEqual([]);
+    expect(bridge.callsOf('start_project')).toEqual([]);
 
-    bridge.on('open_shell', () => null); // the new shell prints its prompt later
-    const first = pty.sendInput(run, 'x');
-    const second = pty.sendInput(run, 'l');
-    await first;
-    expect(bridge.callsOf('open_shell')).toEqual([{ projectId: run, path: '/w/web' }, { projectId: run, path: '/w/web' }]);
-    expect(pty.isShellEnded(run)).toBe(false);
-    await settle();
-    expect(bridge.callsOf('write_to_pty')).toEqual([]);
-    bridge.emit('pty-output', { project_id: run, data: PROMPT });
-    await second;
-    expect(bridge.callsOf('write_to_pty').map((a) => a['data'])).toEqual(['l']);
+    // Stop reaches the found run; its end shows as for any run.
+    bridge.emit('project-exited', { project_id: `${APP}::b`, exit_code: 1 });
+    expect(state.failedExit(app)).toBe(1);
+    await pty.stopProject(web);
+    expect(bridge.callsOf('stop_project')).toEqual([{ projectId: WEB }]);
+    expect(state.isProjectRunning(web)).toBe(false);
   });
 
-  it('takes the back end\'s refusal of input as the shell\'s end', async () => {
-    const { pty, bridge } = setup();
-    const web = project({ id: 'web' });
-    const run = projectRunId(web);
-    await pty.openProjectShell(web);
-    bridge.on('write_to_pty', () => {
-      throw SHELL_ENDED_TEXT;
-    });
-    await pty.sendInput(run, 'x');
-    expect(pty.isShellEnded(run)).toBe(true);
-    expect(pty.logText(run)).toContain(SHELL_ENDED_NOTE);
+  it('keeps what happened while the question was on its way', async () => {
+    const { pty, state, bridge } = setup();
+    const listed = deferred<{ project_id: string }[]>();
+    bridge.on('list_runs', () => listed.promise);
+    const restored = pty.restoreRuns([web, app]);
+    // The run ends, and another starts, before the answer comes.
+    bridge.emit('project-exited', { project_id: `${APP}::a`, exit_code: 0 });
+    await pty.startProject(web);
+    await pty.stopProject(web);
+    listed.resolve([{ project_id: `${APP}::a` }, { project_id: WEB }]);
+    await restored;
+    expect(state.runningProjectIds()).toEqual(new Set());
   });
 });
 
 describe('PtyService in the preview', () => {
   it('claims a local port, moves past a held one and stops through the fake shell', async () => {
-    const { pty, ports, bridge } = setup(false);
+    const { pty, logs, state, ports, bridge } = setup(false);
     ports.seedRunning([entry('other', 4200)]);
     const web = project({ id: 'web', project_type: 'Angular', default_command: 'npm start' });
     const run = projectRunId(web);
     await pty.startProject(web);
     expect(ports.leaseFor(run)).toMatchObject({ port: 4201, moved: true, command: 'npm start -- --port 4201' });
-    expect(pty.logText(run)).toContain('npm start -- --port 4201\r\nhttp://localhost:4201\r\n');
-    expect(pty.isProjectRunning(web)).toBe(true);
+    expect(logs.logText(run)).toContain('npm start -- --port 4201\r\nhttp://localhost:4201\r\n');
+    expect(state.isProjectRunning(web)).toBe(true);
     await pty.stopProject(web);
     expect(ports.leaseFor(run)).toBeNull();
-    expect(pty.isProjectRunning(web)).toBe(false);
+    expect(state.isProjectRunning(web)).toBe(false);
     expect(bridge.calls).toEqual([]);
   });
 });

@@ -12,6 +12,9 @@ import {
 import { IconComponent } from '../core/icons/icon.component';
 import { WorkspaceService } from '../workspaces/workspace.service';
 import { PtyService } from './pty.service';
+import { RunStateService } from './run-state.service';
+import { SessionShellsService } from './session-shells.service';
+import { TerminalTabsService } from './terminal-tabs.service';
 import { belongsToProject, projectRunId } from './runner-rules';
 import { sessionLabel } from './session-label';
 import { TerminalComponent } from './terminal.component';
@@ -34,8 +37,8 @@ interface DockTab {
       <div class="dock-tabs" role="tablist" aria-label="Project terminals">
         @for (tab of tabs(); track tab.id) {
           <div class="dock-tab" role="tab" tabindex="0" [attr.data-tab-id]="tab.id"
-            [attr.aria-selected]="tab.id === pty.activeTabProjectId()"
-            [class.active]="tab.id === pty.activeTabProjectId()"
+            [attr.aria-selected]="tab.id === terminalTabs.activeTabProjectId()"
+            [class.active]="tab.id === terminalTabs.activeTabProjectId()"
             [class.is-dragging]="tab.id === draggingId()" [class.is-drop-target]="tab.id === dropTargetId()"
             (click)="selectTab(tab.id)" (keydown.enter)="selectTab(tab.id)"
             (pointerdown)="onPointerDown($event, tab.id)" (pointermove)="onPointerMove($event)"
@@ -72,8 +75,8 @@ interface DockTab {
     }
     <div class="dock-body">
       @for (tab of tabs(); track tab.id) {
-        <div class="dock-pane" [class.active]="tab.id === pty.activeTabProjectId()">
-          <app-terminal [projectId]="tab.id" [active]="tab.id === pty.activeTabProjectId()" />
+        <div class="dock-pane" [class.active]="tab.id === terminalTabs.activeTabProjectId()">
+          <app-terminal [projectId]="tab.id" [active]="tab.id === terminalTabs.activeTabProjectId()" />
         </div>
       }
     </div>
@@ -102,7 +105,10 @@ interface DockTab {
   `,
 })
 export class TerminalListComponent {
-  protected readonly pty = inject(PtyService);
+  protected readonly terminalTabs = inject(TerminalTabsService);
+  private readonly pty = inject(PtyService);
+  private readonly runs = inject(RunStateService);
+  private readonly shells = inject(SessionShellsService);
   private readonly workspaces = inject(WorkspaceService);
   private readonly terminals = viewChildren(TerminalComponent);
   private readonly findField = viewChild<ElementRef<HTMLInputElement>>('findField');
@@ -115,15 +121,15 @@ export class TerminalListComponent {
   protected readonly tabs = computed<DockTab[]>(() => {
     const projects = this.workspaces.activeWorkspace()?.projects ?? [];
     const runs = projects.map((project) => projectRunId(project));
-    this.pty.runningProjectIds();
-    const ended = this.pty.endedShells();
-    return this.pty
+    this.runs.runningProjectIds();
+    const ended = this.shells.endedShells();
+    return this.terminalTabs
       .openTerminalProjectIds()
       .filter((id) => runs.some((run) => belongsToProject(id, run)))
       .map((id) => ({
         id,
         name: sessionLabel(projects, id),
-        running: this.pty.isSessionRunning(id),
+        running: this.runs.isSessionRunning(id),
         ended: ended.has(id),
       }));
   });
@@ -131,21 +137,21 @@ export class TerminalListComponent {
   constructor() {
     effect(() => {
       const tabs = this.tabs();
-      const active = this.pty.activeTabProjectId();
-      if (tabs.length > 0 && !tabs.some((tab) => tab.id === active)) this.pty.selectTab(tabs[tabs.length - 1].id);
+      const active = this.terminalTabs.activeTabProjectId();
+      if (tabs.length > 0 && !tabs.some((tab) => tab.id === active)) this.terminalTabs.selectTab(tabs[tabs.length - 1].id);
     });
     effect(() => {
-      if (!this.pty.terminalMinimized()) queueMicrotask(() => this.activeTerminal()?.refit(true));
+      if (!this.terminalTabs.terminalMinimized()) queueMicrotask(() => this.activeTerminal()?.refit(true));
     });
   }
 
   activeTerminal(): TerminalComponent | undefined {
-    const active = this.pty.activeTabProjectId();
+    const active = this.terminalTabs.activeTabProjectId();
     return this.terminals().find((terminal) => terminal.projectId() === active);
   }
 
   selectTab(id: string): void {
-    this.pty.selectTab(id);
+    this.terminalTabs.selectTab(id);
   }
 
   closeTab(event: Event, id: string): void {
@@ -175,7 +181,7 @@ export class TerminalListComponent {
     (event.currentTarget as Element).releasePointerCapture?.(event.pointerId);
     this.draggingId.set(null);
     this.dropTargetId.set(null);
-    if (dragging && target && target !== dragging) this.pty.reorderTerminalTabs(dragging, target);
+    if (dragging && target && target !== dragging) this.terminalTabs.reorderTerminalTabs(dragging, target);
   }
 
   protected onPointerCancel(): void {
@@ -184,7 +190,7 @@ export class TerminalListComponent {
   }
 
   minimize(): void {
-    this.pty.minimizeTerminal();
+    this.terminalTabs.minimizeTerminal();
   }
 
   openFind(): void {

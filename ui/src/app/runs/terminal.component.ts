@@ -16,7 +16,8 @@ import { IDisposable, ILink, Terminal } from '@xterm/xterm';
 import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { OpenerAdapter } from '../core/host/host-services';
 import { ThemeService } from '../core/settings/theme.service';
-import { PtyService } from './pty.service';
+import { SessionLogService } from './session-log.service';
+import { SessionShellsService } from './session-shells.service';
 import { TerminalFeed } from './terminal-feed';
 import { isPageShortcut } from './terminal-keys';
 import { Cell, isOpenableLink, linksInCells } from './terminal-links';
@@ -44,7 +45,8 @@ export class TerminalComponent {
   readonly projectId = input.required<string>();
   readonly active = input(false);
 
-  private readonly pty = inject(PtyService);
+  private readonly logs = inject(SessionLogService);
+  private readonly shells = inject(SessionShellsService);
   private readonly theme = inject(ThemeService);
   private readonly opener = inject(OpenerAdapter);
   private readonly desktop = inject(DESKTOP_HOST);
@@ -108,7 +110,7 @@ export class TerminalComponent {
     // Later output goes to the emulator in a few writes per task, and is held
     // back at its source while the emulator catches up.
     const feed = new TerminalFeed((data, done) => terminal.write(data, done));
-    const stop = this.pty.listenToLog(this.projectId(), (chunk) => {
+    const stop = this.logs.listenToLog(this.projectId(), (chunk) => {
       this.lastWrittenLength += chunk.length;
       return feed.push(chunk);
     });
@@ -117,7 +119,7 @@ export class TerminalComponent {
       feed.close();
     };
     this.fitSoon(this.active());
-    terminal.onData((data) => void this.pty.sendInput(this.projectId(), data));
+    terminal.onData((data) => void this.shells.sendInput(this.projectId(), data));
     // The window, the find bar or the dock changed the terminal's room.
     this.resizeObserver = new ResizeObserver(() => this.refitLater());
     this.resizeObserver.observe(this.host().nativeElement);
@@ -134,7 +136,7 @@ export class TerminalComponent {
       const { cols, rows } = terminal;
       this.fitAddon.fit();
       if (terminal.cols !== cols || terminal.rows !== rows) {
-        void this.pty.resizeTerminal(this.projectId(), terminal.cols, terminal.rows);
+        void this.shells.resizeTerminal(this.projectId(), terminal.cols, terminal.rows);
       }
     }, REFIT_DELAY_MS);
   }
@@ -142,8 +144,8 @@ export class TerminalComponent {
   flushPendingLogs(): void {
     if (!this.terminal) return;
     const id = this.projectId();
-    const length = this.pty.logLength(id);
-    if (length > this.lastWrittenLength) this.terminal.write(this.pty.logText(id).slice(this.lastWrittenLength));
+    const length = this.logs.logLength(id);
+    if (length > this.lastWrittenLength) this.terminal.write(this.logs.logText(id).slice(this.lastWrittenLength));
     this.lastWrittenLength = length;
   }
 
@@ -171,7 +173,7 @@ export class TerminalComponent {
       const terminal = this.terminal;
       if (!terminal || !this.fitAddon) return;
       this.fitAddon.fit();
-      void this.pty.resizeTerminal(this.projectId(), terminal.cols, terminal.rows);
+      void this.shells.resizeTerminal(this.projectId(), terminal.cols, terminal.rows);
       if (focus) terminal.focus();
     });
   }

@@ -11,6 +11,8 @@ import { PaletteCommand, PaletteContext, buildPaletteCommands } from '../palette
 import { ProjectSectionComponent } from '../projects/project-section.component';
 import { PortBookService } from '../runs/port-book.service';
 import { PtyService } from '../runs/pty.service';
+import { RunStateService } from '../runs/run-state.service';
+import { TerminalTabsService } from '../runs/terminal-tabs.service';
 import { PortsDialogComponent } from '../runs/ports-dialog.component';
 import { projectRunId, preferredPort } from '../runs/runner-rules';
 import { sessionBelongsTo } from '../runs/session-ids';
@@ -52,8 +54,8 @@ function modifierOnly(event: KeyboardEvent): boolean {
   template: `
     <div class="app-canvas">
       <div class="shell">
-        <app-topbar [showTerminal]="workspaceHasTerminals() && pty.terminalMinimized()"
-          (palette)="togglePalette()" (ports)="openPorts()" (terminal)="pty.showTerminal()" (settings)="settingsOpen.set(true)" />
+        <app-topbar [showTerminal]="workspaceHasTerminals() && terminalTabs.terminalMinimized()"
+          (palette)="togglePalette()" (ports)="openPorts()" (terminal)="terminalTabs.showTerminal()" (settings)="settingsOpen.set(true)" />
         @for (notice of notices.notices(); track notice.id) {
           <div class="notice" role="alert">
             <app-icon name="circle-alert" [size]="16" />
@@ -73,7 +75,7 @@ function modifierOnly(event: KeyboardEvent): boolean {
           }
         </div>
         @if (workspaceHasTerminals()) {
-          <app-terminal-list class="terminal-dock" [class.is-minimized]="pty.terminalMinimized()" />
+          <app-terminal-list class="terminal-dock" [class.is-minimized]="terminalTabs.terminalMinimized()" />
         }
       </div>
     </div>
@@ -104,7 +106,9 @@ function modifierOnly(event: KeyboardEvent): boolean {
 export class ShellComponent implements OnInit {
   protected readonly workspaces = inject(WorkspaceService);
   protected readonly ports = inject(PortBookService);
-  protected readonly pty = inject(PtyService);
+  private readonly pty = inject(PtyService);
+  private readonly runs = inject(RunStateService);
+  protected readonly terminalTabs = inject(TerminalTabsService);
   protected readonly editor = inject(EditorService);
   protected readonly theme = inject(ThemeService);
   protected readonly notices = inject(NoticeService);
@@ -128,7 +132,7 @@ export class ShellComponent implements OnInit {
 
   readonly paletteContext = computed<PaletteContext>(() => ({
     activeWorkspaceId: this.activeWorkspace()?.id ?? null,
-    running: (project) => this.pty.isProjectRunning(project),
+    running: (project) => this.runs.isProjectRunning(project),
     port: (project) => this.ports.leaseFor(projectRunId(project))?.port ?? null,
   }));
 
@@ -138,7 +142,7 @@ export class ShellComponent implements OnInit {
 
   protected readonly workspaceHasTerminals = computed(() => {
     const projects = this.activeWorkspace()?.projects ?? [];
-    return this.pty
+    return this.terminalTabs
       .openTerminalProjectIds()
       .some((session) => projects.some((project) => sessionBelongsTo(session, projectRunId(project))));
   });
@@ -147,6 +151,11 @@ export class ShellComponent implements OnInit {
     await this.workspaces.loadInitialWorkspaces();
     if (!this.desktop) this.seedPreviewRuns();
     this.loaded.set(true);
+    // The back end's runs outlive the page: a reloaded page shows them again.
+    if (this.desktop) {
+      const projects = this.workspaces.workspaces().flatMap((w) => w.projects);
+      this.pty.restoreRuns(projects).catch((reason: unknown) => this.errors.handleError(reason));
+    }
   }
 
   private seedPreviewRuns(): void {
@@ -154,7 +163,7 @@ export class ShellComponent implements OnInit {
     const running = PREVIEW_RUNNING.map((id) => projects.find((p) => p.id === id))
       .filter((project): project is Project => !!project)
       .map((project) => ({ project, port: preferredPort(project) }));
-    this.pty.seedRunning(running.map(({ project }) => projectRunId(project)));
+    this.runs.seedRunning(running.map(({ project }) => projectRunId(project)));
     this.ports.seedRunning(
       running.map(({ project, port }) => ({
         project_id: projectRunId(project),
@@ -184,7 +193,7 @@ export class ShellComponent implements OnInit {
     } else if ((key === '`' || event.code === 'Backquote') && modifierOnly(event)) {
       if (this.workspaceHasTerminals()) {
         event.preventDefault();
-        this.pty.toggleTerminalDock();
+        this.terminalTabs.toggleTerminalDock();
       }
     } else if ((key === 'f' || key === 'F') && modifierOnly(event)) {
       event.preventDefault();

@@ -13,6 +13,7 @@ import {
 } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
 import { PtyService } from '../runs/pty.service';
+import { RunStateService } from '../runs/run-state.service';
 import { projectRunId } from '../runs/runner-rules';
 import { cropImage } from './crop-image';
 import { WorkspaceMarkComponent } from './workspace-mark.component';
@@ -113,6 +114,7 @@ export class WorkspaceEditorComponent implements AfterViewInit {
 
   private readonly workspaces = inject(WorkspaceService);
   private readonly pty = inject(PtyService);
+  private readonly runs = inject(RunStateService);
   private readonly errors = inject(ErrorHandler);
   private readonly nameField = viewChild.required<ElementRef<HTMLInputElement>>('nameField');
 
@@ -134,7 +136,7 @@ export class WorkspaceEditorComponent implements AfterViewInit {
         .filter((w) => w.id !== workspace.id)
         .flatMap((w) => w.projects.map((p) => projectRunId(p))),
     );
-    const runs = workspace.projects.filter((p) => this.pty.isProjectRunning(p)).map((p) => projectRunId(p));
+    const runs = workspace.projects.filter((p) => this.runs.isProjectRunning(p)).map((p) => projectRunId(p));
     return new Set(runs.filter((run) => !held.has(run))).size;
   });
 

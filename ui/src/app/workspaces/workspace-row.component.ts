@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, ElementRef, afterRenderEffect, computed, inject, output, signal } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
-import { PtyService } from '../runs/pty.service';
+import { RunStateService } from '../runs/run-state.service';
 import { WorkspaceEditorComponent } from './workspace-editor.component';
 import { WorkspaceMarkComponent } from './workspace-mark.component';
 import { WorkspaceService } from './workspace.service';
@@ -55,7 +55,7 @@ export class WorkspaceRowComponent {
   readonly edit = output<Workspace>();
 
   protected readonly workspaces = inject(WorkspaceService);
-  private readonly pty = inject(PtyService);
+  private readonly runs = inject(RunStateService);
   protected readonly creating = signal(false);
   private readonly host = inject<ElementRef<HTMLElement>>(ElementRef);
 
@@ -87,7 +87,7 @@ export class WorkspaceRowComponent {
     const n = workspace.projects.length;
     let text = `${n} ${n === 1 ? 'project' : 'projects'}`;
     if (active) {
-      const running = workspace.projects.filter((p) => this.pty.isProjectRunning(p)).length;
+      const running = workspace.projects.filter((p) => this.runs.isProjectRunning(p)).length;
       if (running > 0) text += ` · ${running} running`;
     }
     return text;

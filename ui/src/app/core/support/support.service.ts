@@ -1,7 +1,7 @@
 import { Injectable, inject } from '@angular/core';
 import { ErrorLogEntry, ErrorLogService } from '../errors/error-log.service';
 import { SystemInfo, SystemInfoAdapter } from '../system/system-info';
-import { PtyService } from '../../runs/pty.service';
+import { RunStateService } from '../../runs/run-state.service';
 import { projectRunId } from '../../runs/runner-rules';
 import { WorkspaceService } from '../../workspaces/workspace.service';
 import { Workspace } from '../../workspaces/workspace.model';
@@ -51,7 +51,7 @@ export function diagnosticsReport({ info, workspaces, running, errors }: Diagnos
 export class SupportService {
   private readonly systemInfo = inject(SystemInfoAdapter);
   private readonly workspaces = inject(WorkspaceService);
-  private readonly pty = inject(PtyService);
+  private readonly runs = inject(RunStateService);
   private readonly errorLog = inject(ErrorLogService);
 
   async report(): Promise<string> {
@@ -59,7 +59,7 @@ export class SupportService {
     const workspaces = this.workspaces.workspaces();
     // The same folder in two workspaces is one run.
     const running = new Set(
-      workspaces.flatMap((w) => w.projects).filter((p) => this.pty.isProjectRunning(p)).map((p) => projectRunId(p)),
+      workspaces.flatMap((w) => w.projects).filter((p) => this.runs.isProjectRunning(p)).map((p) => projectRunId(p)),
     ).size;
     return diagnosticsReport({ info, workspaces, running, errors: this.errorLog.entries() });
   }
