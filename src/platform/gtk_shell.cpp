@@ -126,6 +126,19 @@ void composite_damage_only(WebKitSettings* settings) {
   webkit_feature_list_unref(features);
 }
 
+// A crashed or killed web process leaves a blank view that answers nothing;
+// loading the page again brings it back, and the page then finds the runs
+// still going. A process that dies again right after that is not reloaded in
+// a loop.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto& last = static_cast<Shell*>(data)->last_web_process_restart;
+  const gint64 now = g_get_monotonic_time();
+  if (last != 0 && now - last < 10 * G_USEC_PER_SEC) return;
+  last = now;
+  webkit_web_view_reload(view);
+}
+
 void create_main_window(Shell& shell) {
   const std::string data_dir = data_folder(shell, g_get_user_data_dir());
   const std::string cache_dir = data_folder(shell, g_get_user_cache_dir());
@@ -152,6 +165,7 @@ void create_main_window(Shell& shell) {
   g_signal_connect(shell.main_view, "create", G_CALLBACK(refuse_new_view), &shell);
   g_signal_connect(shell.main_view, "permission-request", G_CALLBACK(deny_permission), nullptr);
   g_signal_connect(shell.main_view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+  g_signal_connect(shell.main_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
 
   const auto& window = shell.config.main_window;
   shell.main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -39,6 +39,7 @@ struct Shell final : AppHandle {
   WebKitWebContext* context = nullptr;
   WebKitWebContext* doc_context = nullptr;  // documentation pages: no scheme, no bridge
   std::map<std::string, GtkWidget*> doc_windows;
+  gint64 last_web_process_restart = 0;  // monotonic microseconds, 0 before the first
 
   void emit(std::string_view event, Json payload) override;
   void emit_json(std::string_view event, std::string_view payload_json) override;

@@ -52,9 +52,40 @@ class AppSession:
         self.driver.set_script_timeout(20)
         return self
 
-    def stop(self):
+    def web_processes(self):
+        """Pids of the web processes below this run's driver: never another run's."""
+        return self.descendants("WebKitWebProces")  # the kernel keeps 15 characters
+
+    def descendants(self, prefix):
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            children.setdefault(parent, []).append((int(entry), name))
+        found, todo = [], [self.driver_process.pid]
+        while todo:
+            for pid, name in children.get(todo.pop(), []):
+                todo.append(pid)
+                if name.startswith(prefix):
+                    found.append(pid)
+        return found
+
+    def stop(self, session_lost=False):
         try:
-            self.driver.quit()
+            if session_lost:
+                # The driver dropped the session with its page and cannot
+                # close the app any more.
+                for pid in self.descendants("quelto"):
+                    os.kill(pid, 15)
+            else:
+                self.driver.quit()
         finally:
             self.driver_process.terminate()
             self.driver_process.wait(10)

@@ -3,6 +3,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import time
 import unittest
 
@@ -113,6 +114,25 @@ class RunsTest(unittest.TestCase):
 
             driver.find_element(By.CSS_SELECTOR, 'button[aria-label="Stop demo"]').click()
             self.wait_until(lambda: status() == "Stopped", "the run stopped")
+
+    def test_a_web_process_that_dies_is_replaced(self):
+        # The driver's session ends with the page, so the new page is seen
+        # from outside: a new web process under the same window.
+        self.store(TICKING_COMMAND)
+        app = AppSession().start()
+        try:
+            driver = app.driver
+            self.wait_for(driver, "return !!document.querySelector('button[aria-label=\"Start demo\"]')")
+            driver.find_element(By.CSS_SELECTOR, 'button[aria-label="Start demo"]').click()
+            self.wait_for(driver, "var r = document.querySelector('app-terminal-list .xterm-rows');"
+                                  "return !!r && /tick-2/.test(r.textContent);")
+            dead = app.web_processes()
+            self.assertTrue(dead)
+            for pid in dead:
+                os.kill(pid, signal.SIGKILL)
+            self.wait_until(lambda: set(app.web_processes()) - set(dead), "a new web process")
+        finally:
+            app.stop(session_lost=True)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
