@@ -628,7 +628,7 @@ bool is_yaml_key(std::string_view key) {
     const auto close = key.find("] ");
     if (close == npos || close == 1) return false;
     const auto name = key.substr(1, close - 1);
-    if (name.find('[') != npos || name.find_first_of(std::string_view("\0\n\r", 3)) != npos) return false;
+    if (name.find_first_of("[]") != npos || name.find_first_of(std::string_view("\0\n\r", 3)) != npos) return false;
     key.remove_prefix(close + 2);
   }
   // Item indices stand after a name and before a '.' or another index.

@@ -115,6 +115,12 @@ describe('envVariableError', () => {
     ['yaml', 'spring.datasource.url', 'x', null],
     ['yaml', 'server.', 'x', 'Invalid variable name'],
     ['yaml', 'a..b', 'x', 'Invalid variable name'],
+    ['yaml', 'spring.cloud.gateway.routes[1].uri', 'x', null],
+    ['yaml', '[docker] server.port', 'x', null],
+    ['yaml', '[document 2] a[0][1].b-c', 'x', null],
+    ['yaml', 'routes[1]', 'x', 'Invalid variable name'],
+    ['yaml', 'routes.[1].uri', 'x', 'Invalid variable name'],
+    ['yaml', '[docker]server.port', 'x', 'Invalid variable name'],
     ['properties', 'app-name_1.x', 'x', null],
     ['properties', '-x', 'x', 'Invalid variable name'],
     // The value is looked at before the key.

@@ -182,6 +182,8 @@ export const LINE_BREAK_ERROR = 'Value cannot contain line breaks';
 export const CONTROL_CHARACTER_ERROR = 'Value cannot contain control characters';
 export const INVALID_NAME_ERROR = 'Invalid variable name';
 
+const YAML_KEY = /^(?:\[[^[\]\n\r]+\] )?[A-Za-z_][A-Za-z0-9_-]*(?:(?:\[\d{1,8}\])*\.[A-Za-z0-9_-]+)*$/;
+
 export function envVariableError(format: EnvFormat, key: string, value: string): string | null {
   if (/[\n\r]/.test(value)) return LINE_BREAK_ERROR;
   switch (format) {
@@ -193,6 +195,10 @@ export function envVariableError(format: EnvFormat, key: string, value: string):
       return /^[A-Za-z_][A-Za-z0-9_]*$/.test(key) ? null : INVALID_NAME_ERROR;
     case 'json':
       return key !== '' && !/[\n\r]/.test(key) ? null : INVALID_NAME_ERROR;
+    case 'yaml':
+      // Rows of a profile's document carry its name ("[docker] server.port"),
+      // list items their index ("routes[1].uri"), as the back end lists them.
+      return YAML_KEY.test(key) ? null : INVALID_NAME_ERROR;
     default:
       return /^[A-Za-z_][A-Za-z0-9_.-]*$/.test(key) && !key.endsWith('.') && !key.includes('..')
         ? null
