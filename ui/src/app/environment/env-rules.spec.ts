@@ -7,6 +7,7 @@ import {
   envFileStage,
   envFormatNote,
   envFormatOf,
+  envKeyParts,
   envSuggestions,
   envVariableError,
   mergeEnvFile,
@@ -133,6 +134,19 @@ describe('envVariableError', () => {
   ];
   it.each(cases)('%s %j = %j gives %s', (format, key, value, error) => {
     expect(envVariableError(format, key, value)).toBe(error);
+  });
+});
+
+describe('envKeyParts', () => {
+  it.each([
+    ['server.port', 'server.', 'port'],
+    ['PORT', '', 'PORT'],
+    ['spring.cloud.gateway.routes[1].uri', 'spring.cloud.gateway.', 'routes[1].uri'],
+    ['[docker] server.port', '[docker] server.', 'port'],
+    ['[prod.eu] port', '[prod.eu] ', 'port'],
+    ['[document 2] routes[0].id', '[document 2] ', 'routes[0].id'],
+  ])('%s', (key, head, tail) => {
+    expect(envKeyParts(key)).toEqual([head, tail]);
   });
 });
 

@@ -206,6 +206,19 @@ export function envVariableError(format: EnvFormat, key: string, value: string):
   }
 }
 
+/**
+ * A key cut in two for a narrow cell: the tail, which tells rows apart, is its
+ * last name, or everything from its first list item ("routes[1].uri"); the
+ * head, which gives way first, is the rest, a document's name included.
+ */
+export function envKeyParts(key: string): [string, string] {
+  const path = key.startsWith('[') && key.includes('] ') ? key.indexOf('] ') + 2 : 0;
+  const item = key.indexOf('[', path);
+  const cut = key.lastIndexOf('.', item >= 0 ? item : key.length) + 1;
+  const at = Math.max(cut, path);
+  return [key.slice(0, at), key.slice(at)];
+}
+
 /** The list with the returned file in place of its old entry (or added), sorted by path. */
 export function mergeEnvFile(files: readonly EnvFile[], file: EnvFile): EnvFile[] {
   const merged = files.some((f) => f.path === file.path)
