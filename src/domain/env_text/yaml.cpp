@@ -35,7 +35,7 @@ struct YamlNode {
   std::size_t line = 0;
   // Keys: the key's column. Items: the column of the keys they hold.
   std::size_t indent = 0;
-  // Keys: the ':' after the key. Items: the column of the dash.
+  // Keys: the ':' after the key. Items: the column of their dash.
   std::size_t colon = 0;
   std::size_t dash = 0;
   ItemHolds holds = ItemHolds::Nothing;
@@ -407,8 +407,6 @@ const YamlNode* find_node(const Scan& scan, const Target& target, std::string_vi
   return nullptr;
 }
 
-bool is_sequence_entry(std::string_view trimmed) { return is_item_dash(trimmed); }
-
 // What the block that a key or a list item opens holds.
 struct Block {
   std::size_t last_line = 0;  // keys go after it
@@ -439,8 +437,8 @@ Block block_of(const Lines& lines, const Scan& scan, const YamlNode& container) 
       if (indent > column) block.last_line = i;
       continue;
     }
-    const bool compact_list = !item && indent == column && is_sequence_entry(trimmed) &&
-                              (!first_child || is_sequence_entry(trim_yaml_blanks(lines[*first_child])));
+    const bool compact_list = !item && indent == column && is_item_dash(trimmed) &&
+                              (!first_child || is_item_dash(trim_yaml_blanks(lines[*first_child])));
     if (indent <= column && !compact_list) break;
     if (!first_child) first_child = i;
     // A value over several lines is passed whole, however it is indented.
@@ -452,7 +450,7 @@ Block block_of(const Lines& lines, const Scan& scan, const YamlNode& container) 
   if (item) {
     block.list = container.holds == ItemHolds::List;
   } else {
-    block.list = is_sequence_entry(trim_yaml_blanks(lines[*first_child]));
+    block.list = is_item_dash(trim_yaml_blanks(lines[*first_child]));
     block.child_indent = yaml_indent(lines[*first_child]);
   }
   return block;
@@ -628,7 +626,8 @@ bool is_yaml_key(std::string_view key) {
     const auto close = key.find("] ");
     if (close == npos || close == 1) return false;
     const auto name = key.substr(1, close - 1);
-    if (name.find_first_of("[]") != npos || name.find_first_of(std::string_view("\0\n\r", 3)) != npos) return false;
+    if (name.find_first_of("[]") != npos || name.find_first_of(std::string_view("\0\n\r", 3)) != npos)
+      return false;
     key.remove_prefix(close + 2);
   }
   // Item indices stand after a name and before a '.' or another index.
