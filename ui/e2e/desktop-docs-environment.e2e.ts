@@ -65,6 +65,57 @@ test.describe('documents and environment files with a scripted host', () => {
     expect(problems.list.filter((problem) => !refusedHandler.test(problem))).toEqual([]);
   });
 
+  test('a YAML row edits its own list item and document', async ({ page, problems }) => {
+    const spring = { ...app(), project_type: 'SpringBoot' as const };
+    const path = 'src/main/resources/application.yml';
+    const routes = 'spring.cloud.gateway.routes';
+    const yaml = (second: string, port: [string, string][]) => ({
+      path,
+      format: 'yaml',
+      label: 'Default',
+      variables: [
+        [`${routes}[0].id`, 'vets'],
+        [`${routes}[0].uri`, 'lb://vets'],
+        [`${routes}[1].id`, 'visits'],
+        [`${routes}[1].uri`, second],
+        ['server.port', '8080'],
+        ...port,
+      ].map(([key, value]) => ({ key, value })),
+    });
+    const docker: [string, string][] = [['[docker] server.port', '8081']];
+    await installHost(page, {
+      files: { 'workspaces.bin': { workspaces_list: [{ ...storedList.workspaces_list[0], projects: [spring] }] } },
+      replies: {
+        read_project_git: { err: 'no repository' },
+        list_project_env: { ok: [yaml('lb://visits', docker)] },
+        save_project_env: { ok: yaml('lb://visits-v2', docker) },
+        delete_project_env: { ok: yaml('lb://visits-v2', []) },
+      },
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Environment for app' }).click();
+    const env = page.getByRole('dialog', { name: 'Environment' });
+    const label = (key: string) => page.getByLabel(`${key} value`, { exact: true });
+    const field = (key: string) => env.locator(label(key));
+    const row = (key: string) => env.locator('.env-row', { has: label(key) });
+
+    await field(`${routes}[1].uri`).fill('lb://visits-v2');
+    // The first item's row keeps its own value and stays unsaved.
+    await expect(field(`${routes}[0].uri`)).toHaveValue('lb://vets');
+    await expect(row(`${routes}[0].uri`).getByRole('button', { name: 'Save' })).toBeDisabled();
+    await row(`${routes}[1].uri`).getByRole('button', { name: 'Save' }).click();
+    await expect(row(`${routes}[1].uri`).getByRole('button', { name: 'Save' })).toBeDisabled();
+    await expect(field(`${routes}[1].uri`)).toHaveValue('lb://visits-v2');
+
+    await row('[docker] server.port').getByRole('button', { name: 'Delete' }).click();
+    await expect(field('[docker] server.port')).toHaveCount(0);
+    await expect(field('server.port')).toHaveValue('8080');
+    const sent = async (cmd: string) => (await hostCalls(page, cmd)).map((c) => [c.args['file'], c.args['key']]);
+    expect(await sent('save_project_env')).toEqual([[path, `${routes}[1].uri`]]);
+    expect(await sent('delete_project_env')).toEqual([[path, '[docker] server.port']]);
+    expect(problems.list).toEqual([]);
+  });
+
   test('environment texts from files show as text; back-end refusals show fixed texts', async ({ page, problems }) => {
     const file = { path: '.env', format: 'dotenv', label: hostile, variables: [{ key: 'A', value: hostile }] };
     await installHost(page, {

@@ -79,8 +79,9 @@ bool is_valid_key(EnvFormat format, std::string_view key) {
     case EnvFormat::Json:
       return !key.empty() && is_single_line(key);
     case EnvFormat::Properties:
-    case EnvFormat::Yaml:
       return is_property_key(key);
+    case EnvFormat::Yaml:
+      return is_yaml_key(key);
     case EnvFormat::Dotenv:
     case EnvFormat::Angular:
       return is_identifier(key);

@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
-#include <regex>
 
 #include "domain/env_text/syntax.hpp"
 #include "domain/env_text/text_lines.hpp"
 #include "domain/text/lines.hpp"
-#include "domain/text/lower_case.hpp"
 #include "domain/text/utf8.hpp"
 
 namespace quelto_app_lib::domain::env_text {
@@ -16,277 +15,78 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-using Lines = std::vector<std::string_view>;
+using Lines = YamlLines;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// YAML trims spaces and tabs only.
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
+enum class NodeKind { Leaf, Parent, Item };
 
-std::size_t indent_of(std::string_view line) {
-  std::size_t n = 0;
-  while (n < line.size() && line[n] == ' ') ++n;
-  return n;
-}
+// What a list item holds.
+enum class ItemHolds { Nothing, Keys, Value, List };
 
 struct YamlNode {
-  std::string key;  // the full dotted path
+  NodeKind kind = NodeKind::Leaf;
+  // Keys joined by '.', list items as "[i]": "spring.cloud.gateway.routes[1].uri".
+  std::string path;
+  std::size_t document = 0;
+  // At or under a key that no row can name (quoted, with blanks, a list at
+  // the top): neither listed nor edited.
+  bool hidden = false;
   std::size_t line = 0;
+  // Keys: the key's column. Items: the column of the keys they hold.
   std::size_t indent = 0;
-  // "key:" with nothing but a comment after it: it opens a block.
-  bool parent = false;
+  // Keys: the ':' after the key. Items: the column of their dash.
+  std::size_t colon = 0;
+  std::size_t dash = 0;
+  ItemHolds holds = ItemHolds::Nothing;
+  // One past the last line it owns, a kept block's empty lines included.
+  std::size_t extent_end = 0;
   // Leaves: where the value starts on `line`, one past its last line, where
-  // what follows it on that last line (blanks and a comment) starts, and its
-  // value.
+  // what follows it on that last line (blanks and a comment) starts, the
+  // length of a block scalar's header (0 for other values), and the value.
   std::size_t value_start = 0;
   std::size_t end_line = 0;
   std::size_t suffix_line = 0;
   std::size_t suffix_start = 0;
+  std::size_t block_header = 0;
+  std::size_t block_stop = 0;
   std::string value;
 };
 
+struct YamlDocument {
+  std::size_t first_line = 0;
+  // Its closing "---" or "...", or the end of the text.
+  std::size_t end_line = npos;
+  // The column of its top-level keys.
+  std::optional<std::size_t> indent;
+};
 
-// The code point of `digits` hex digits at `pos`, when they are there and
-// name one.
-std::optional<char32_t> read_hex(std::string_view text, std::size_t pos, std::size_t digits) {
-  if (pos + digits > text.size()) return std::nullopt;
-  char32_t cp = 0;
-  for (std::size_t k = 0; k < digits; ++k) {
-    const char c = text[pos + k];
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) return std::nullopt;
-    cp = cp * 16 + static_cast<char32_t>(digit);
-  }
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  return cp;
-}
+struct Scan {
+  std::vector<YamlNode> nodes;
+  std::vector<YamlDocument> documents;
+  // Per line: one past the last line of what starts on it.
+  std::vector<std::size_t> extent_of;
+  bool last_line_open = false;
+};
 
-// One escape of a double-quoted scalar at `pos` (just after the backslash);
-// the bytes it takes, or 0 when YAML knows no such escape.
-std::size_t read_escape(std::string_view raw, std::size_t pos, std::string& out) {
-  const char e = raw[pos];
-  static constexpr std::pair<char, std::string_view> kSimple[] = {
-      {'0', std::string_view("\0", 1)},
-      {'a', "\a"},
-      {'b', "\b"},
-      {'t', "\t"},
-      {'\t', "\t"},
-      {'n', "\n"},
-      {'v', "\v"},
-      {'f', "\f"},
-      {'r', "\r"},
-      {'e', "\x1B"},
-      {' ', " "},
-      {'"', "\""},
-      {'/', "/"},
-      {'\\', "\\"},
-      {'N', "\xC2\x85"},
-      {'_', "\xC2\xA0"},
-      {'L', "\xE2\x80\xA8"},
-      {'P', "\xE2\x80\xA9"},
-  };
-  for (const auto& [name, text] : kSimple) {
-    if (e == name) {
-      out += text;
-      return 1;
-    }
-  }
-  const std::size_t digits = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
-  if (digits == 0) return 0;
-  const auto cp = read_hex(raw, pos + 1, digits);
-  if (!cp) return 0;
-  text::append_utf8(out, *cp);
-  return 1 + digits;
-}
-
-// The value of a quoted scalar whose inside (between the quotes, '\n' between
-// its lines) is `raw`, as YAML reads it: a line break folds to a space, each
-// further empty line to a line feed, blanks around breaks go; in single
-// quotes only '' is special, in double quotes the backslash escapes apply.
-std::string read_quoted(std::string_view raw, char quote) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < raw.size()) {
-    const char c = raw[i];
-    if (c == '\n' || is_blank(c)) {
-      std::size_t j = i;
-      std::size_t breaks = 0;
-      while (j < raw.size() && (raw[j] == '\n' || is_blank(raw[j]))) {
-        if (raw[j] == '\n') ++breaks;
-        ++j;
-      }
-      if (breaks == 0) {
-        out.append(raw.substr(i, j - i));
-      } else if (breaks == 1) {
-        out += ' ';
-      } else {
-        out.append(breaks - 1, '\n');
-      }
-      i = j;
-      continue;
-    }
-    if (quote == '\'') {
-      out += c;
-      i += c == '\'' && i + 1 < raw.size() && raw[i + 1] == '\'' ? 2 : 1;
-      continue;
-    }
-    if (c != '\\' || i + 1 >= raw.size()) {
-      out += c;
-      ++i;
-      continue;
-    }
-    if (raw[i + 1] == '\n') {
-      // An escaped line break joins the lines without a space.
-      i += 2;
-      while (i < raw.size() && is_blank(raw[i])) ++i;
-      continue;
-    }
-    const auto taken = read_escape(raw, i + 1, out);
-    if (taken == 0) {
-      out += c;
-      ++i;
-    } else {
-      i += 1 + taken;
-    }
-  }
-  return out;
-}
-
-// Where the quote that opens at column `column` of line `n` closes: (line,
-// column), or none when it never does.
-std::optional<std::pair<std::size_t, std::size_t>> find_closing_quote(const Lines& lines, std::size_t n,
-                                                                      std::size_t column) {
-  const char quote = lines[n][column];
-  std::size_t at = column + 1;
-  for (std::size_t m = n; m < lines.size(); ++m, at = 0) {
-    const auto line = lines[m];
-    for (std::size_t i = at; i < line.size(); ++i) {
-      if (quote == '"' && line[i] == '\\') {
-        ++i;
-      } else if (line[i] == quote) {
-        if (quote == '\'' && i + 1 < line.size() && line[i + 1] == '\'') {
-          ++i;
-        } else {
-          return std::pair{m, i};
-        }
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-bool is_comment_or_blank(std::string_view text) {
-  const auto trimmed = trim_blanks(text);
-  return trimmed.empty() || (trimmed.front() == '#' && trimmed.size() < text.size());
-}
-
-// Where a comment starts in a plain scalar's text: at a '#' after a blank.
-std::size_t plain_comment(std::string_view text) {
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == '#' && is_blank(text[i - 1])) return i;
-  }
-  return npos;
-}
-
-// The length of a block scalar header ("|", ">-", "|2+"), when `rest` is one
-// with nothing but a comment after it.
-std::optional<std::size_t> block_header(std::string_view rest) {
-  if (rest.empty() || (rest.front() != '|' && rest.front() != '>')) return std::nullopt;
-  std::size_t n = 1;
-  while (n < rest.size() && n < 3 && std::string_view("+-123456789").find(rest[n]) != npos) ++n;
-  if (!is_comment_or_blank(rest.substr(n))) return std::nullopt;
-  return n;
-}
-
-// The value of a block scalar with `header` over `content` lines.
-std::string read_block(std::string_view header, const Lines& content, std::size_t trailing_blanks,
-                       std::size_t key_indent) {
-  const bool literal = header.front() == '|';
-  const bool strip = header.find('-') != npos;
-  const bool keep = header.find('+') != npos;
-  std::size_t indent = 0;
-  if (const auto digit = header.find_first_of("123456789"); digit != npos) {
-    indent = key_indent + static_cast<std::size_t>(header[digit] - '0');
-  } else {
-    for (const auto line : content) {
-      if (!trim_blanks(line).empty()) {
-        indent = indent_of(line);
-        break;
-      }
-    }
-  }
-  std::vector<std::string_view> body;
-  for (const auto line : content) {
-    body.push_back(trim_blanks(line).empty() ? std::string_view()
-                                             : line.substr(std::min(indent, indent_of(line))));
-  }
-  std::string out;
-  if (literal) {
-    for (std::size_t i = 0; i < body.size(); ++i) {
-      if (i) out += '\n';
-      out += body[i];
-    }
-  } else {
-    // Folding: lines of text join with a space, empty lines become line
-    // feeds, and more-indented lines keep their breaks.
-    enum class Kind { None, Text, MoreIndented } previous = Kind::None;
-    std::size_t empty = 0;
-    for (const auto line : body) {
-      if (line.empty()) {
-        ++empty;
-        continue;
-      }
-      const auto kind = is_blank(line.front()) ? Kind::MoreIndented : Kind::Text;
-      if (previous == Kind::None) {
-        out.append(empty, '\n');
-      } else if (previous == Kind::Text && kind == Kind::Text) {
-        if (empty == 0) {
-          out += ' ';
-        } else {
-          out.append(empty, '\n');
-        }
-      } else {
-        out.append(empty + 1, '\n');
-      }
-      out += line;
-      previous = kind;
-      empty = 0;
-    }
-  }
-  if (!body.empty() && !strip) out += '\n';
-  if (keep) out.append(trailing_blanks, '\n');
-  return out;
-}
-
-// Fills in where the value of a leaf ends and what it is. `rest` is the
-// trimmed text after the key's ':' on the leaf's line.
-void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
+// Fills in where a value that starts at `rest` (trimmed, on the node's line,
+// at value_start) ends and what it is.
+void read_value(const Lines& lines, bool last_line_open, YamlNode& node, std::string_view rest) {
   const auto first = lines[node.line];
   node.end_line = node.line + 1;
 
   if (const auto header = block_header(rest)) {
-    std::size_t last = node.line;
-    std::size_t m = node.line + 1;
-    for (; m < lines.size(); ++m) {
-      if (trim_blanks(lines[m]).empty()) continue;
-      if (indent_of(lines[m]) <= node.indent) break;
-      last = m;
-    }
-    node.end_line = last + 1;
-    const Lines content(lines.begin() + static_cast<std::ptrdiff_t>(node.line + 1),
-                        lines.begin() + static_cast<std::ptrdiff_t>(node.end_line));
+    const auto block = read_block(lines, node.line, rest.substr(0, *header), node.indent, last_line_open);
+    node.end_line = block.end_line;
+    node.extent_end = block.extent_end;
     node.suffix_line = node.line;
     node.suffix_start = node.value_start + *header;
-    node.value = read_block(rest.substr(0, *header), content, m - node.end_line, node.indent);
+    node.block_header = *header;
+    node.block_stop = block.stop;
+    node.value = block.value;
     return;
   }
+  node.extent_end = 0;
 
   if (rest.front() == '"' || rest.front() == '\'') {
     const auto close = find_closing_quote(lines, node.line, node.value_start);
@@ -302,7 +102,7 @@ void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
           if (k != node.line) raw += '\n';
           raw += line.substr(from, to - from);
         }
-        node.end_line = m + 1;
+        node.end_line = node.extent_end = m + 1;
         node.suffix_line = m;
         node.suffix_start = column + 1;
         node.value = read_quoted(raw, rest.front());
@@ -314,21 +114,21 @@ void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
   // A plain scalar, continued on more-indented lines until a comment.
   auto text = first.substr(node.value_start);
   const auto comment = plain_comment(text);
-  auto value_text = trim_blanks(text.substr(0, comment));
+  auto value_text = trim_yaml_blanks(text.substr(0, comment));
   std::string value(value_text);
   std::size_t last = node.line;
   std::size_t value_end = node.value_start + value_text.size();
   if (comment == npos) {
     std::size_t empty = 0;
     for (std::size_t m = node.line + 1; m < lines.size(); ++m) {
-      const auto trimmed = trim_blanks(lines[m]);
+      const auto trimmed = trim_yaml_blanks(lines[m]);
       if (trimmed.empty()) {
         ++empty;
         continue;
       }
-      if (indent_of(lines[m]) <= node.indent || trimmed.front() == '#') break;
+      if (yaml_indent(lines[m]) <= node.indent || trimmed.front() == '#') break;
       const auto cut = plain_comment(trimmed);
-      const auto piece = trim_blanks(trimmed.substr(0, cut));
+      const auto piece = trim_yaml_blanks(trimmed.substr(0, cut));
       if (empty == 0) {
         value += ' ';
       } else {
@@ -341,58 +141,273 @@ void read_leaf(const Lines& lines, YamlNode& node, std::string_view rest) {
       if (cut != npos) break;
     }
   }
-  node.end_line = last + 1;
+  node.end_line = node.extent_end = last + 1;
   node.suffix_line = last;
   node.suffix_start = value_end;
   node.value = std::move(value);
 }
 
-std::vector<YamlNode> scan(const Lines& lines) {
-  std::vector<YamlNode> nodes;
-  nodes.reserve(lines.size());
-  std::vector<std::pair<std::size_t, std::string>> stack;  // (indent, key)
-  std::size_t n = 0;
-  while (n < lines.size()) {
-    const std::string_view line = lines[n];
-    const auto trimmed = text::trim_white_space(line);
-    const auto colon = trimmed.find(':');
-    if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == '-' || colon == npos) {
-      ++n;
-      continue;
-    }
-    const auto key = text::trim_white_space(trimmed.substr(0, colon));
-    if (!is_property_key(key)) {
-      ++n;
-      continue;
-    }
-    const std::size_t indent = indent_of(line);
-    const auto colon_at = static_cast<std::size_t>(trimmed.data() - line.data()) + colon;
-    const auto after = line.substr(colon_at + 1);
-    const auto rest = trim_blanks(after);
-    while (!stack.empty() && stack.back().first >= indent) stack.pop_back();
-    YamlNode node;
-    for (const auto& [ignored, parent_key] : stack) node.key += parent_key + ".";
-    node.key += key;
-    node.line = n;
-    node.indent = indent;
-    // "key: # note" holds only a comment, so YAML reads it like "key:".
-    if (rest.empty() || is_comment_or_blank(after)) {
-      node.parent = true;
-      node.end_line = n + 1;
-      stack.emplace_back(indent, std::string(key));
-    } else {
-      node.value_start = static_cast<std::size_t>(rest.data() - line.data());
-      read_leaf(lines, node, rest);
-    }
-    n = node.end_line;
-    nodes.push_back(std::move(node));
+// Where a mapping key ends: its ':' followed by a blank or the line's end.
+std::size_t key_colon(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ':' && (i + 1 == text.size() || is_blank(text[i + 1]))) return i;
   }
-  return nodes;
+  return npos;
 }
 
-bool is_sequence_entry(std::string_view trimmed) { return trimmed == "-" || trimmed.starts_with("- "); }
+bool is_item_dash(std::string_view rest) {
+  return rest == "-" || (rest.size() > 1 && rest.front() == '-' && is_blank(rest[1]));
+}
 
-// What the block that `parent` opens holds.
+// Anchors and tags ("&base", "!!str") before a value: what follows them.
+std::string_view skip_properties(std::string_view value) {
+  while (!value.empty() && (value.front() == '&' || value.front() == '!')) {
+    const auto end = value.find_first_of(" \t");
+    if (end == npos) return {};
+    value = trim_yaml_blanks(value.substr(end));
+  }
+  return value;
+}
+
+class Scanner {
+ public:
+  Scanner(const Lines& lines, bool last_line_open) : m_lines(lines) {
+    m_out.last_line_open = last_line_open;
+    m_out.nodes.reserve(lines.size());
+  }
+
+  Scan run() {
+    std::size_t n = 0;
+    bool open = false;
+    while (n < m_lines.size()) {
+      const auto line = m_lines[n];
+      if (is_document_start(line) || is_document_end(line)) {
+        if (open) m_out.documents.back().end_line = n;
+        open = false;
+        m_stack.clear();
+        if (is_document_start(line)) {
+          m_out.documents.push_back({n + 1, npos, std::nullopt});
+          open = true;
+        }
+        ++n;
+        continue;
+      }
+      const auto trimmed = trim_yaml_blanks(line);
+      if (trimmed.empty() || trimmed.front() == '#' || (!open && trimmed.front() == '%')) {
+        ++n;
+        continue;
+      }
+      if (!open) {
+        m_out.documents.push_back({n, npos, std::nullopt});
+        open = true;
+      }
+      n = std::max(n + 1, read_line(n));
+    }
+    for (auto& document : m_out.documents) document.end_line = std::min(document.end_line, m_lines.size());
+    m_out.extent_of.resize(m_lines.size());
+    for (std::size_t i = 0; i < m_lines.size(); ++i) m_out.extent_of[i] = i + 1;
+    for (const auto& node : m_out.nodes) {
+      m_out.extent_of[node.line] = std::max(m_out.extent_of[node.line], node.extent_end);
+    }
+    return std::move(m_out);
+  }
+
+ private:
+  struct Open {
+    std::size_t column;  // of the key, or of an item's dash
+    std::size_t node;
+    std::size_t index = 0;  // of an item in its list
+  };
+
+  YamlNode* owner() { return m_stack.empty() ? nullptr : &m_out.nodes[m_stack.back().node]; }
+
+  std::size_t push(YamlNode node, std::size_t column, bool open, std::size_t index = 0) {
+    m_out.nodes.push_back(std::move(node));
+    if (open) m_stack.push_back({column, m_out.nodes.size() - 1, index});
+    return m_out.nodes.size() - 1;
+  }
+
+  // A scalar that stands where a list item's value goes; the line after it.
+  std::size_t read_item_value(std::size_t n, std::size_t column, std::size_t item_node) {
+    auto& item = m_out.nodes[item_node];
+    item.holds = ItemHolds::Value;
+    YamlNode value;
+    value.line = n;
+    value.indent = item.dash;
+    value.value_start = column;
+    read_value(m_lines, m_out.last_line_open, value, trim_yaml_blanks(m_lines[n].substr(column)));
+    item.extent_end = std::max(item.extent_end, value.extent_end);
+    return value.end_line;
+  }
+
+  // Reads the line `n` and what belongs to it; the line to read next.
+  std::size_t read_line(std::size_t n) {
+    const auto line = m_lines[n];
+    const std::size_t document = m_out.documents.size() - 1;
+    std::size_t column = yaml_indent(line);
+    std::optional<std::size_t> item_here;
+
+    // List items, "- - x" nesting one in another.
+    while (is_item_dash(line.substr(column))) {
+      std::optional<std::size_t> previous;
+      while (!m_stack.empty()) {
+        const auto& top = m_stack.back();
+        const auto& node = m_out.nodes[top.node];
+        if (top.column > column) {
+          m_stack.pop_back();
+          continue;
+        }
+        if (node.kind == NodeKind::Item && top.column == column) {
+          previous = top.index;
+          m_stack.pop_back();
+        }
+        break;
+      }
+      const std::size_t index = previous ? *previous + 1 : 0;
+      YamlNode item;
+      item.kind = NodeKind::Item;
+      item.document = document;
+      item.line = n;
+      item.dash = column;
+      item.extent_end = n + 1;
+      if (auto* parent = owner()) {
+        item.hidden = parent->hidden;
+        item.path = fmt::format("{}[{}]", parent->path, index);
+        if (parent->kind == NodeKind::Item) parent->holds = ItemHolds::List;
+      } else {
+        // A list at the top of a document has no name.
+        item.hidden = true;
+        item.path = fmt::format("[{}]", index);
+      }
+      ++column;
+      while (column < line.size() && is_blank(line[column])) ++column;
+      item.indent = column < line.size() && line[column] != '#' ? column : item.dash + 2;
+      const auto dash = item.dash;
+      item_here = push(std::move(item), dash, true, index);
+    }
+
+    const auto rest = line.substr(column);
+    if (rest.empty() || rest.front() == '#') return n + 1;
+    const auto colon = key_colon(rest);
+    if (colon == npos) {
+      // A list item's value, on its dash's line or under it.
+      if (item_here) return read_item_value(n, column, *item_here);
+      if (auto* top = owner();
+          top && top->kind == NodeKind::Item && top->holds == ItemHolds::Nothing && column > top->dash) {
+        return read_item_value(n, column, m_stack.back().node);
+      }
+      return n + 1;
+    }
+
+    while (!m_stack.empty() && m_stack.back().column >= column) m_stack.pop_back();
+    const auto key = text::trim_white_space(rest.substr(0, colon));
+    YamlNode node;
+    node.document = document;
+    node.line = n;
+    node.indent = column;
+    node.colon = column + colon;
+    if (auto* parent = owner()) {
+      node.hidden = parent->hidden || !is_property_key(key);
+      node.path = parent->path + "." + std::string(key);
+      if (parent->kind == NodeKind::Item && parent->holds == ItemHolds::Nothing) {
+        parent->holds = ItemHolds::Keys;
+        parent->indent = column;
+      }
+    } else {
+      node.hidden = !is_property_key(key);
+      node.path = key;
+      auto& doc = m_out.documents.back();
+      if (!doc.indent) doc.indent = column;
+    }
+
+    const auto after = line.substr(node.colon + 1);
+    const auto value = skip_properties(trim_yaml_blanks(after));
+    // "key:", or "key: # note" or "key: &anchor", opens a block.
+    if (value.empty() || value.front() == '#') {
+      node.kind = NodeKind::Parent;
+      node.end_line = node.extent_end = n + 1;
+      push(std::move(node), column, true);
+      return n + 1;
+    }
+    node.value_start = static_cast<std::size_t>(value.data() - line.data());
+    read_value(m_lines, m_out.last_line_open, node, value);
+    const auto next = node.end_line;
+    push(std::move(node), column, false);
+    return next;
+  }
+
+  const Lines& m_lines;
+  Scan m_out;
+  std::vector<Open> m_stack;
+};
+
+Scan scan(const Lines& lines, bool last_line_open) { return Scanner(lines, last_line_open).run(); }
+
+Lines views_of(const TextLines& lines) {
+  Lines out;
+  for (std::size_t i = 0; i < lines.size(); ++i) out.push_back(lines[i]);
+  return out;
+}
+
+bool ends_open(std::string_view text) {
+  const auto body = strip_bom(text);
+  return !body.empty() && body.back() != '\n';
+}
+
+// The name of each document in its entries' keys: none for the first; the
+// profile it is for, when that is a plain name no other document has; else
+// its number.
+std::vector<std::string> document_names(const Scan& scan) {
+  std::vector<std::optional<std::string>> profiles(scan.documents.size());
+  for (const auto& node : scan.nodes) {
+    if (node.kind != NodeKind::Leaf || node.hidden || profiles[node.document]) continue;
+    if (node.path == "spring.config.activate.on-profile" || node.path == "spring.profiles") {
+      profiles[node.document] = std::string(text::trim_white_space(node.value));
+    }
+  }
+  const auto plain = [](const std::string& name) {
+    if (name.empty() || name.starts_with("document ")) return false;
+    return std::ranges::none_of(name, [](char c) {
+      return c == '[' || c == ']' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+  };
+  std::vector<std::string> names(scan.documents.size());
+  for (std::size_t d = 1; d < names.size(); ++d) {
+    const auto& profile = profiles[d];
+    const bool unique = profile && std::count(profiles.begin() + 1, profiles.end(), profile) == 1;
+    names[d] =
+        unique && plain(*profile) ? fmt::format("[{}] ", *profile) : fmt::format("[document {}] ", d + 1);
+  }
+  return names;
+}
+
+struct Target {
+  std::size_t document = 0;
+  std::string_view path;
+};
+
+// The document and path a key names; none for a document the file lacks.
+std::optional<Target> resolve(const Scan& scan, std::string_view key) {
+  if (!key.starts_with('[')) return Target{0, key};
+  const auto close = key.find("] ");
+  if (close == npos) return std::nullopt;
+  const auto name = key.substr(0, close + 2);
+  const auto names = document_names(scan);
+  for (std::size_t d = 1; d < names.size(); ++d) {
+    if (names[d] == name) return Target{d, key.substr(close + 2)};
+  }
+  return std::nullopt;
+}
+
+const YamlNode* find_node(const Scan& scan, const Target& target, std::string_view path, NodeKind kind) {
+  for (const auto& node : scan.nodes) {
+    if (!node.hidden && node.kind == kind && node.document == target.document && node.path == path)
+      return &node;
+  }
+  return nullptr;
+}
+
+// What the block that a key or a list item opens holds.
 struct Block {
   std::size_t last_line = 0;  // keys go after it
   std::size_t child_indent = 0;
@@ -400,36 +415,100 @@ struct Block {
   bool list = false;
 };
 
-Block block_of(const Lines& lines, const std::vector<YamlNode>& nodes, const YamlNode& parent) {
-  std::vector<std::size_t> end_of(lines.size(), 0);
-  for (const auto& node : nodes) end_of[node.line] = node.end_line;
+Block block_of(const Lines& lines, const Scan& scan, const YamlNode& container) {
+  const bool item = container.kind == NodeKind::Item;
+  const std::size_t column = item ? container.dash : container.indent;
+  const auto end = scan.documents[container.document].end_line;
+  Block block{container.line, item ? container.indent : container.indent + 2, false, false};
   std::optional<std::size_t> first_child;
-  Block block{parent.line, parent.indent + 2, false, false};
-  for (std::size_t i = parent.line + 1; i < lines.size(); ++i) {
-    const auto trimmed = text::trim_white_space(lines[i]);
+  std::size_t i = container.line;
+  if (item) {
+    // What the item holds may start on its dash's line.
+    if (container.holds != ItemHolds::Nothing) first_child = container.line;
+    block.last_line = scan.extent_of[container.line] - 1;
+    i = block.last_line;
+  }
+  for (++i; i < end; ++i) {
+    const auto trimmed = trim_yaml_blanks(lines[i]);
     if (trimmed.empty()) continue;
-    const std::size_t indent = indent_of(lines[i]);
-    const bool comment = trimmed.front() == '#';
-    const bool inside =
-        indent > parent.indent || (indent == parent.indent && !first_child && is_sequence_entry(trimmed));
-    if (!inside) {
+    const std::size_t indent = yaml_indent(lines[i]);
+    if (trimmed.front() == '#') {
       // A comment at the parent's level may sit between its children.
-      if (comment) continue;
-      break;
+      if (indent > column) block.last_line = i;
+      continue;
     }
-    if (!comment && !first_child) first_child = i;
-    block.last_line = i;
+    const bool compact_list = !item && indent == column && is_item_dash(trimmed) &&
+                              (!first_child || is_item_dash(trim_yaml_blanks(lines[*first_child])));
+    if (indent <= column && !compact_list) break;
+    if (!first_child) first_child = i;
     // A value over several lines is passed whole, however it is indented.
-    if (end_of[i] > i + 1) {
-      block.last_line = end_of[i] - 1;
-      i = block.last_line;
-    }
+    block.last_line = scan.extent_of[i] - 1;
+    i = block.last_line;
   }
   if (!first_child) return block;
   block.has_children = true;
-  block.list = text::trim_white_space(lines[*first_child]).front() == '-';
-  block.child_indent = indent_of(lines[*first_child]);
+  if (item) {
+    block.list = container.holds == ItemHolds::List;
+  } else {
+    block.list = is_item_dash(trim_yaml_blanks(lines[*first_child]));
+    block.child_indent = yaml_indent(lines[*first_child]);
+  }
   return block;
+}
+
+// The line before which a new top-level key of a document goes: after its
+// last entry, or at the end of the text for the last document.
+std::size_t document_end(const Lines& lines, const Scan& scan, std::size_t document) {
+  if (document >= scan.documents.size() || scan.documents[document].end_line == lines.size()) {
+    // Blanks on a last line without a line feed stay last.
+    const bool text_of_block = std::ranges::any_of(scan.nodes, [&](const YamlNode& node) {
+      return node.block_header != 0 && node.end_line == lines.size();
+    });
+    if (scan.last_line_open && !lines.empty() && trim_yaml_blanks(lines.back()).empty() && !text_of_block) {
+      return lines.size() - 1;
+    }
+    return lines.size();
+  }
+  const auto& doc = scan.documents[document];
+  std::size_t at = doc.first_line;
+  for (std::size_t i = doc.first_line; i < doc.end_line; ++i) {
+    const auto trimmed = trim_yaml_blanks(lines[i]);
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    at = scan.extent_of[i];
+    i = at - 1;
+  }
+  return at;
+}
+
+// Whether `leaf` is all that the first document holds, when that one has no
+// "---" of its own and others follow it.
+bool empties_first_document(const Lines& lines, const Scan& scan, const YamlNode& leaf) {
+  if (leaf.document != 0 || scan.documents.size() < 2) return false;
+  const auto& doc = scan.documents[0];
+  if (doc.first_line > 0 && is_document_start(lines[doc.first_line - 1])) return false;
+  for (std::size_t i = doc.first_line; i < doc.end_line; ++i) {
+    if (i >= leaf.line && i < leaf.end_line) continue;
+    const auto trimmed = trim_yaml_blanks(lines[i]);
+    if (!trimmed.empty() && trimmed.front() != '#') return false;
+  }
+  return true;
+}
+
+// One past the lines that go with `leaf`. When the leaf is what ended a
+// block scalar before it, the blank lines and the comments indented deeper
+// than the leaf that follow it go too: the block would read them as its own.
+std::size_t erase_end(const Lines& lines, const Scan& scan, const YamlNode& leaf) {
+  const bool ends_block = std::ranges::any_of(scan.nodes, [&](const YamlNode& node) {
+    return node.block_header != 0 && node.block_stop == leaf.line;
+  });
+  if (!ends_block) return leaf.end_line;
+  auto end = leaf.end_line;
+  while (end < lines.size() && !is_document_start(lines[end]) && !is_document_end(lines[end])) {
+    const auto trimmed = trim_yaml_blanks(lines[end]);
+    if (!trimmed.empty() && (trimmed.front() != '#' || yaml_indent(lines[end]) <= leaf.indent)) break;
+    ++end;
+  }
+  return end;
 }
 
 std::vector<std::string> split_key(std::string_view key) {
@@ -445,11 +524,11 @@ std::vector<std::string> split_key(std::string_view key) {
 }
 
 // One line per part, each nested two spaces deeper; the last holds the value.
-std::vector<std::string> nested_lines(const std::vector<std::string>& parts, std::size_t from,
-                                      std::size_t indent, std::string_view written) {
+std::vector<std::string> nested_lines(const std::vector<std::string>& parts, std::size_t indent,
+                                      std::string_view written) {
   std::vector<std::string> out;
-  for (std::size_t i = from; i < parts.size(); ++i) {
-    std::string line(indent + 2 * (i - from), ' ');
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string line(indent + 2 * i, ' ');
     line += parts[i];
     line += i + 1 == parts.size() ? ": " + std::string(written) : ":";
     out.push_back(std::move(line));
@@ -457,128 +536,116 @@ std::vector<std::string> nested_lines(const std::vector<std::string>& parts, std
   return out;
 }
 
-// Numbers that YAML 1.1 or 1.2 reads whose text would come back different
-// (leading zeros, signs, underscores, octal, hex, floats, infinities).
-bool is_changed_number(std::string_view value) {
-  static const std::regex number(
-      R"([-+]?[0-9][0-9_]*|[-+]?0b[01_]+|[-+]?0o[0-7_]+|[-+]?0x[0-9a-fA-F_]+)"
-      R"(|[-+]?([0-9][0-9_]*)?\.[0-9._]*([eE][-+]?[0-9]+)?|[-+]?[0-9][0-9_]*[eE][-+]?[0-9]+)"
-      R"(|[-+]?\.(inf|Inf|INF)|\.(nan|NaN|NAN))");
-  static const std::regex plain_integer(R"(0|-?[1-9][0-9]*)");
-  const std::string text(value);
-  return std::regex_match(text, number) && !std::regex_match(text, plain_integer);
-}
-
-bool is_special_word(std::string_view value) {
-  // YAML 1.1 also gives "=" (value) and "<<" (merge) tags of their own.
-  static constexpr std::string_view kWords[] = {"yes",   "no",   "on", "off", "true",
-                                                "false", "null", "~",  "=",   "<<"};
-  const auto lower = text::to_ascii_lower(value);
-  for (auto word : kWords) {
-    if (lower == word) return true;
-  }
-  return false;
-}
-
-bool starts_as_syntax(std::string_view value) {
-  if (value == "-" || value == "?" || value.starts_with("- ") || value.starts_with("? ")) return true;
-  return std::string_view("|>[]{},*&!@`%").find(value.front()) != npos;
-}
-
-// The escape of a character that YAML holds only escaped: C0 controls but
-// tab, DEL, C1 controls, and the line and paragraph separators, which YAML
-// 1.1 readers take as line breaks. Empty for any other character.
-std::string yaml_escape_at(std::string_view value, std::size_t& i) {
-  const auto c = static_cast<unsigned char>(value[i]);
-  if (c < 0x20 && c != '\t') {
-    switch (c) {
-      case 0x00:
-        return "\\0";
-      case 0x07:
-        return "\\a";
-      case 0x08:
-        return "\\b";
-      case 0x0A:
-        return "\\n";
-      case 0x0B:
-        return "\\v";
-      case 0x0C:
-        return "\\f";
-      case 0x0D:
-        return "\\r";
-      case 0x1B:
-        return "\\e";
-      default:
-        return fmt::format("\\x{:02X}", c);
+// Adds `texts` before line `at`. A block scalar that ended the text without
+// a line feed gets one now; strip chomping keeps its value as it was.
+void insert_lines(TextLines& lines, const Scan& scan, std::size_t at, const std::vector<std::string>& texts) {
+  if (at == lines.size() && scan.last_line_open) {
+    for (const auto& node : scan.nodes) {
+      if (node.block_header == 0 || node.end_line != lines.size()) continue;
+      const auto& line = lines[node.line];
+      const auto header = std::string_view(line).substr(node.value_start, node.block_header);
+      lines.replace(node.line, line.substr(0, node.value_start) + strip_chomping(header) +
+                                   line.substr(node.value_start + node.block_header));
     }
   }
-  if (c == 0x7F) return "\\x7F";
-  const auto next = i + 1 < value.size() ? static_cast<unsigned char>(value[i + 1]) : 0;
-  if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-    ++i;
-    return next == 0x85 ? "\\N" : fmt::format("\\x{:02X}", next);
-  }
-  if (value.substr(i).starts_with("\xE2\x80\xA8") || value.substr(i).starts_with("\xE2\x80\xA9")) {
-    const bool line = value[i + 2] == '\xA8';
-    i += 2;
-    return line ? "\\L" : "\\P";
-  }
-  return {};
+  lines.insert(at, texts);
 }
 
-bool needs_escape(std::string_view value) {
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (!yaml_escape_at(value, i).empty()) return true;
-  }
-  return false;
+// The index that the path's part at `open` (a '[') names, as written.
+std::string_view index_at(std::string_view path, std::size_t open) {
+  return path.substr(open, path.find(']', open) - open + 1);
 }
 
-std::string yaml_double_quoted(std::string_view value) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += c;
-    } else if (auto escaped = yaml_escape_at(value, i); !escaped.empty()) {
-      out += escaped;
-    } else {
-      out += c;
+EnvError no_item(std::string_view path, std::size_t open) {
+  return EnvError::parse(fmt::format("{} has no item {}", path.substr(0, open), index_at(path, open)));
+}
+
+std::expected<std::string, EnvError> insert_new_key(TextLines& lines, const Lines& views, const Scan& scan,
+                                                    const Target& target, std::string_view written) {
+  const auto path = target.path;
+  // Where each part before the last ends: at a '.' or a '['.
+  std::vector<std::size_t> cuts;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '.' || path[i] == '[') cuts.push_back(i);
+  }
+  for (const auto cut : cuts) {
+    const auto prefix = path.substr(0, cut);
+    const auto* item = find_node(scan, target, prefix, NodeKind::Item);
+    if (find_node(scan, target, prefix, NodeKind::Leaf) || (item && item->holds == ItemHolds::Value)) {
+      return std::unexpected(EnvError::parse(fmt::format("{} holds a value, not nested keys", prefix)));
     }
   }
-  out += '"';
-  return out;
-}
 
-Lines views_of(const TextLines& lines) {
-  Lines out;
-  for (std::size_t i = 0; i < lines.size(); ++i) out.push_back(lines[i]);
-  return out;
-}
-
-const YamlNode* find_node(const std::vector<YamlNode>& nodes, std::string_view key, bool parent) {
-  for (const auto& node : nodes) {
-    if (node.parent == parent && node.key == key) return &node;
+  // The new key goes into the deepest block that exists: a second block for
+  // the same parent would be a duplicate key, which Spring refuses.
+  for (auto k = cuts.size(); k-- > 0;) {
+    const auto prefix = path.substr(0, cuts[k]);
+    const auto* container = find_node(scan, target, prefix, NodeKind::Parent);
+    if (!container) container = find_node(scan, target, prefix, NodeKind::Item);
+    if (!container) continue;
+    const auto block = block_of(views, scan, *container);
+    const auto rest = path.substr(cuts[k]);
+    if (rest.front() == '[') {
+      if (block.has_children && !block.list) {
+        return std::unexpected(EnvError::parse(fmt::format("{} holds nested keys, not a list", prefix)));
+      }
+      return std::unexpected(no_item(path, cuts[k]));
+    }
+    if (block.list) {
+      return std::unexpected(EnvError::parse(fmt::format("{} holds a list, not nested keys", prefix)));
+    }
+    if (const auto open = rest.find('['); open != npos) return std::unexpected(no_item(path, cuts[k] + open));
+    insert_lines(lines, scan, block.last_line + 1,
+                 nested_lines(split_key(rest.substr(1)), block.child_indent, written));
+    return lines.join();
   }
-  return nullptr;
+
+  if (const auto open = path.find('['); open != npos) return std::unexpected(no_item(path, open));
+  std::size_t indent = 0;
+  if (target.document < scan.documents.size()) indent = scan.documents[target.document].indent.value_or(0);
+  insert_lines(lines, scan, document_end(views, scan, target.document),
+               nested_lines(split_key(path), indent, written));
+  return lines.join();
 }
 
 }  // namespace
 
 std::vector<YamlEntry> yaml_entries(std::string_view text) {
+  const auto result = scan(text::split_lines(strip_bom(text)), ends_open(text));
+  const auto names = document_names(result);
   std::vector<YamlEntry> out;
-  for (auto& node : scan(text::split_lines(strip_bom(text)))) {
-    if (node.parent) continue;
-    out.push_back({std::move(node.key), std::move(node.value), node.line, node.indent});
+  for (const auto& node : result.nodes) {
+    if (node.kind != NodeKind::Leaf || node.hidden) continue;
+    out.push_back({names[node.document] + node.path, node.value, node.line, node.indent});
   }
   return out;
 }
 
-std::string quote_yaml_value(std::string_view value) {
-  const bool quote = value.empty() || text::trim_white_space(value).size() != value.size() ||
-                     value.find_first_of("#'\":") != npos || starts_as_syntax(value) ||
-                     is_special_word(value) || is_changed_number(value) || needs_escape(value);
-  return quote ? yaml_double_quoted(value) : std::string(value);
+bool is_yaml_key(std::string_view key) {
+  if (key.starts_with('[')) {
+    const auto close = key.find("] ");
+    if (close == npos || close == 1) return false;
+    const auto name = key.substr(1, close - 1);
+    if (name.find_first_of("[]") != npos || name.find_first_of(std::string_view("\0\n\r", 3)) != npos)
+      return false;
+    key.remove_prefix(close + 2);
+  }
+  // Item indices stand after a name and before a '.' or another index.
+  std::string names;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (key[i] != '[') {
+      names += key[i];
+      continue;
+    }
+    const auto close = key.find(']', i);
+    if (i == 0 || key[i - 1] == '.' || close == npos || close == i + 1 || close - i > 9) return false;
+    if (!std::all_of(key.begin() + i + 1, key.begin() + close, [](char c) { return c >= '0' && c <= '9'; })) {
+      return false;
+    }
+    if (close + 1 == key.size() || (key[close + 1] != '.' && key[close + 1] != '[')) return false;
+    i = close;
+  }
+  return is_property_key(names);
 }
 
 std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, std::string_view key,
@@ -586,11 +653,16 @@ std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, st
   const auto written = quote_yaml_value(value);
   TextLines lines(text);
   const auto views = views_of(lines);
-  const auto nodes = scan(views);
+  const auto result = scan(views, ends_open(text));
+  const auto target = resolve(result, key);
+  if (!target) {
+    return std::unexpected(
+        EnvError::parse(fmt::format("This file has no document {}", key.substr(0, key.find(']') + 1))));
+  }
 
   // The leaf's value, over all its lines, gives way to the new one; the
   // key as written and a comment after the value stay.
-  if (const auto* leaf = find_node(nodes, key, false)) {
+  if (const auto* leaf = find_node(result, *target, target->path, NodeKind::Leaf)) {
     const auto& first = lines[leaf->line];
     const auto& suffix_line = lines[leaf->suffix_line];
     lines.replace(leaf->line, leaf->end_line,
@@ -599,56 +671,43 @@ std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, st
   }
 
   // A key that opens a block keeps its children; only an empty one takes a value.
-  if (const auto* parent = find_node(nodes, key, true)) {
-    const auto block = block_of(views, nodes, *parent);
+  if (const auto* parent = find_node(result, *target, target->path, NodeKind::Parent)) {
+    const auto block = block_of(views, result, *parent);
     if (block.has_children) {
       return std::unexpected(EnvError::parse(
-          fmt::format("{} holds {}, not a value", key, block.list ? "a list" : "nested keys")));
+          fmt::format("{} holds {}, not a value", target->path, block.list ? "a list" : "nested keys")));
     }
     const auto& line = lines[parent->line];
-    const auto colon = line.find(':', line.find(split_key(key).back()));
-    const auto after = std::string_view(line).substr(colon + 1);
-    lines.replace(parent->line, line.substr(0, colon + 1) + " " + written +
-                                    (trim_blanks(after).empty() ? std::string() : std::string(after)));
+    const auto after = std::string_view(line).substr(parent->colon + 1);
+    lines.replace(parent->line, line.substr(0, parent->colon + 1) + " " + written +
+                                    (trim_yaml_blanks(after).empty() ? std::string() : std::string(after)));
     return lines.join();
   }
 
-  // The new key goes into the deepest block that exists: a second block for
-  // the same parent would be a duplicate key, which Spring refuses.
-  const auto parts = split_key(key);
-  std::string prefix;
-  for (std::size_t k = 1; k < parts.size(); ++k) {
-    prefix += (k > 1 ? "." : "") + parts[k - 1];
-    if (find_node(nodes, prefix, false)) {
-      return std::unexpected(EnvError::parse(fmt::format("{} holds a value, not nested keys", prefix)));
-    }
-  }
-  for (std::size_t k = parts.size() - 1; k >= 1; --k) {
-    prefix.clear();
-    for (std::size_t i = 0; i < k; ++i) prefix += (i ? "." : "") + parts[i];
-    const YamlNode* parent = nullptr;
-    for (const auto& node : nodes) {
-      if (node.parent && node.key == prefix) parent = &node;
-    }
-    if (!parent) continue;
-    const auto block = block_of(views, nodes, *parent);
-    if (block.list) {
-      return std::unexpected(EnvError::parse(fmt::format("{} holds a list, not nested keys", prefix)));
-    }
-    lines.insert(block.last_line + 1, nested_lines(parts, k, block.child_indent, written));
-    return lines.join();
-  }
-
-  lines.insert(lines.size(), nested_lines(parts, 0, 0, written));
-  return lines.join();
+  return insert_new_key(lines, views, result, *target, written);
 }
 
 std::expected<std::string, EnvError> remove_yaml_variable(std::string_view text, std::string_view key) {
   TextLines lines(text);
-  const auto nodes = scan(views_of(lines));
-  const auto* leaf = find_node(nodes, key, false);
+  const auto views = views_of(lines);
+  const auto result = scan(views, ends_open(text));
+  const auto target = resolve(result, key);
+  const auto* leaf = target ? find_node(result, *target, target->path, NodeKind::Leaf) : nullptr;
   if (!leaf) return std::unexpected(EnvError::variable_not_found());
-  lines.erase(leaf->line, leaf->end_line);
+  const auto& line = lines[leaf->line];
+  if (leaf->indent > yaml_indent(line)) {
+    // The key stood on its list item's line: the dash stays, so the item and
+    // the keys after it stay where they are.
+    auto dash = line.substr(0, leaf->indent);
+    while (is_blank(dash.back())) dash.pop_back();
+    lines.replace(leaf->line, leaf->end_line, std::move(dash));
+  } else if (empties_first_document(views, result, *leaf)) {
+    // Without its only entry the first document would vanish and the next
+    // one, a profile's, would take its place: it stays, empty.
+    lines.replace(leaf->line, leaf->end_line, "---");
+  } else {
+    lines.erase(leaf->line, erase_end(views, result, *leaf));
+  }
   return lines.join();
 }
 

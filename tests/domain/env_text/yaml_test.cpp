@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/env_text_support.hpp"
+#include "support/yaml_document.hpp"
 
 namespace {
 
@@ -25,14 +28,11 @@ TEST(YamlReader, NestedKeysLinesAndIndents) {
       "  empty: \"\"\n"
       "\tcolon:x\n"
       "top: 1\n";
+  // "colon:x" is a plain scalar, not a key: YAML ends a key at ": ".
   const std::vector<YamlEntry> expected = {
-      {"spring.datasource.url", "jdbc:x", 2, 4},
-      {"spring.port", "8080", 3, 2},
-      {"server.name", "a #b", 9, 2},
-      {"server.note", "#x", 10, 2},
-      {"server.empty", "", 12, 2},
-      {"colon", "x", 13, 0},
-      {"top", "1", 14, 0},
+      {"spring.datasource.url", "jdbc:x", 2, 4},  {"spring.port", "8080", 3, 2},
+      {"[document 2] server.name", "a #b", 9, 2}, {"[document 2] server.note", "#x", 10, 2},
+      {"[document 2] server.empty", "", 12, 2},   {"[document 2] top", "1", 14, 0},
   };
   EXPECT_EQ(yaml_entries(text), expected);
 }
@@ -139,11 +139,159 @@ TEST(YamlEditor, SetRefusesWhatWouldBreakTheStructure) {
       {"spring:\n  - a\n", "spring.b", "spring holds a list, not nested keys"},
       {"spring:\n- a\n", "spring", "spring holds a list, not a value"},
       {"spring:\n  port: 1\n", "spring", "spring holds nested keys, not a value"},
+      {"routes:\n- id: a\n", "routes[1].id", "routes has no item [1]"},
+      {"app: 1\n", "routes[0].id", "routes has no item [0]"},
+      {"routes:\n  id: a\n", "routes[0].id", "routes holds nested keys, not a list"},
+      {"routes:\n- a\n", "routes[0].id", "routes[0] holds a value, not nested keys"},
+      {"a: 1\n---\nspring.profiles: dev\n", "[qa] a", "This file has no document [qa]"},
   };
   for (const auto& c : refused) {
     const auto result = set_yaml_variable(c.text, c.key, "v");
     ASSERT_FALSE(result) << c.key;
     EXPECT_EQ(result.error().detail, c.error);
+  }
+}
+
+TEST(YamlReader, RowsNameTheirDocumentAndListItem) {
+  const std::string text =
+      "routes:\n"
+      "  - id: vets\n"
+      "    uri: lb://vets\n"
+      "  - plain\n"
+      "  -\n"
+      "    id: visits\n"
+      "\"quoted key\":\n"
+      "  hidden: 1\n"
+      "---\n"
+      "spring.config.activate.on-profile: docker\n"
+      "port: 1\n"
+      "---\n"
+      "port: 2\n"
+      "---\n"
+      "spring:\n"
+      "  profiles: dev\n"
+      "port: 3\n";
+  std::vector<std::string> keys;
+  for (const auto& entry : yaml_entries(text)) keys.push_back(entry.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"routes[0].id", "routes[0].uri", "routes[2].id",
+                                            "[docker] spring.config.activate.on-profile", "[docker] port",
+                                            "[document 3] port", "[dev] spring.profiles", "[dev] port"}));
+  // Two documents for one profile are told apart by their numbers.
+  keys.clear();
+  for (const auto& entry : yaml_entries("a: 1\n---\nspring.profiles: x\n---\nspring.profiles: x\n")) {
+    keys.push_back(entry.key);
+  }
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"a", "[document 2] spring.profiles", "[document 3] spring.profiles"}));
+}
+
+TEST(YamlKeys, ItemIndicesAndDocumentNames) {
+  for (const char* key : {"a", "a[0].b", "a[0][1].b-c", "[docker] server.port", "[document 2] a[3].b"}) {
+    EXPECT_TRUE(is_yaml_key(key)) << key;
+  }
+  for (const char* key : {"a[0]", "a.[0].b", "[0].a", "a[x].b", "a[].b", "a[0]b", "[docker]a", "[] a",
+                          "[a[b] c", "[docker] ", "a..b"}) {
+    EXPECT_FALSE(is_yaml_key(key)) << key;
+  }
+}
+
+// The fixture with `old` (found once) replaced by `now`.
+std::string with(std::string text, std::string_view old, std::string_view now) {
+  const auto at = text.find(old);
+  EXPECT_NE(at, std::string::npos) << old;
+  EXPECT_EQ(text.find(old, at + 1), std::string::npos) << "not unique: " << old;
+  return text.replace(at, old.size(), now);
+}
+
+std::optional<std::string> listed(std::string_view text, std::string_view key) {
+  for (const auto& entry : yaml_entries(text)) {
+    if (entry.key == key) return entry.value;
+  }
+  return std::nullopt;
+}
+
+TEST(YamlEditor, EachRowChangesItsOwnEntryOnly) {
+  const std::string profiles =
+      "server:\n  port: 8080\nspring:\n  application:\n    name: app\n"
+      "---\nspring:\n  config:\n    activate:\n      on-profile: docker\nserver:\n  port: 8081\n"
+      "---\nspring.profiles: dev\nserver:\n  port: 8082\n";
+  const std::string routes =
+      "spring:\n  cloud:\n    gateway:\n      routes:\n        - id: vets\n          uri: lb://vets\n"
+      "        - id: visits\n          uri: lb://visits # main\n";
+  const std::string compact = "routes:\n- id: a\n  uri: x\n- id: b\n  uri: y\nname: n\n";
+  const std::string open_block = "a: 1\nb: |\n  x";
+  const std::string comment_ends = "k: |\n    text\n  # note\nz: 1\n";
+  const std::string kept = "a:\n  k: |+\n    x\n\n\nb: 1\n";
+  const std::string indented = " server:\n   port: 1\n";
+  const std::string lone_default = "a: 1\n---\nspring.profiles: dev\nb: 2\n";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string key;  // as the row names it
+    std::size_t document;
+    std::string value;
+    std::string after_set;
+    std::optional<std::string> after_delete;  // none for a new key
+  };
+  const Case cases[] = {
+      {"first document", profiles, "server.port", 0, "9090", with(profiles, "8080", "9090"),
+       with(profiles, "  port: 8080\n", "")},
+      {"profile document", profiles, "[docker] server.port", 1, "9091", with(profiles, "8081", "9091"),
+       with(profiles, "  port: 8081\n", "")},
+      {"legacy profile document", profiles, "[dev] server.port", 2, "9092", with(profiles, "8082", "9092"),
+       with(profiles, "  port: 8082\n", "")},
+      {"new key into the first document", profiles, "server.address", 0, "localhost",
+       with(profiles, "8080\n", "8080\n  address: localhost\n"), std::nullopt},
+      {"new path before the profiles", profiles, "logging.level.root", 0, "info",
+       with(profiles, "app\n", "app\nlogging:\n  level:\n    root: info\n"), std::nullopt},
+      {"second list item", routes, "spring.cloud.gateway.routes[1].uri", 0, "lb://visits2",
+       with(routes, "lb://visits #", "\"lb://visits2\" #"),
+       with(routes, "          uri: lb://visits # main\n", "")},
+      {"key on the item's dash line", routes, "spring.cloud.gateway.routes[1].id", 0, "api",
+       with(routes, "id: visits", "id: api"), with(routes, "- id: visits", "-")},
+      {"new field of a list item", routes, "spring.cloud.gateway.routes[0].order", 0, "1",
+       with(routes, "lb://vets\n", "lb://vets\n          order: 1\n"), std::nullopt},
+      {"list at its key's indent", compact, "routes[1].uri", 0, "z", with(compact, "uri: y", "uri: z"),
+       with(compact, "  uri: y\n", "")},
+      {"block ending the file", open_block, "b", 0, "y", "a: 1\nb: y", "a: 1\n"},
+      {"key after a block ending the file", open_block, "c", 0, "v", "a: 1\nb: |-\n  x\nc: v", std::nullopt},
+      {"key after a kept block ending the file", "b: |+\n  x", "c", 0, "v", "b: |-\n  x\nc: v", std::nullopt},
+      {"less-indented comment ends a block", comment_ends, "k", 0, "v", "k: v\n  # note\nz: 1\n",
+       "  # note\nz: 1\n"},
+      {"sibling after a kept block", kept, "a.n", 0, "v", with(kept, "\n\nb:", "\n\n  n: v\nb:"),
+       std::nullopt},
+      {"indented top-level keys", indented, "name", 0, "v", indented + " name: v\n", std::nullopt},
+      {"indented new path", indented, "app.id", 0, "v", indented + " app:\n   id: v\n", std::nullopt},
+      {"characters outside YAML's printable set", "k: x\nz: 1\n", "k", 0, "\uFFFE\uFFFF\uFEFF",
+       "k: \"\\uFFFE\\uFFFF\\uFEFF\"\nz: 1\n", "z: 1\n"},
+      {"the only key of the first document", lone_default, "a", 0, "3", with(lone_default, "a: 1", "a: 3"),
+       with(lone_default, "a: 1", "---")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = c.key.starts_with('[') ? c.key.substr(c.key.find("] ") + 2) : c.key;
+    const auto before = quelto_test::read_yaml_documents(c.text);
+    ASSERT_TRUE(before) << before.error();
+    if (c.after_delete) {
+      EXPECT_EQ(listed(c.text, c.key), before->at(c.document).at(path));
+    }
+
+    const auto set = set_yaml_variable(c.text, c.key, c.value);
+    ASSERT_TRUE(set) << set.error().detail;
+    EXPECT_EQ(*set, c.after_set);
+    EXPECT_EQ(listed(*set, c.key), c.value);
+    auto expected = *before;
+    expected[c.document][path] = c.value;
+    EXPECT_EQ(quelto_test::read_yaml_documents(*set), expected);
+
+    if (!c.after_delete) continue;
+    const auto removed = remove_yaml_variable(c.text, c.key);
+    ASSERT_TRUE(removed) << removed.error().detail;
+    EXPECT_EQ(*removed, *c.after_delete);
+    EXPECT_EQ(listed(*removed, c.key), std::nullopt);
+    expected = *before;
+    expected[c.document].erase(path);
+    EXPECT_EQ(quelto_test::read_yaml_documents(*removed), expected);
   }
 }
 

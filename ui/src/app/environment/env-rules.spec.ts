@@ -7,6 +7,7 @@ import {
   envFileStage,
   envFormatNote,
   envFormatOf,
+  envKeyParts,
   envSuggestions,
   envVariableError,
   mergeEnvFile,
@@ -115,6 +116,12 @@ describe('envVariableError', () => {
     ['yaml', 'spring.datasource.url', 'x', null],
     ['yaml', 'server.', 'x', 'Invalid variable name'],
     ['yaml', 'a..b', 'x', 'Invalid variable name'],
+    ['yaml', 'spring.cloud.gateway.routes[1].uri', 'x', null],
+    ['yaml', '[docker] server.port', 'x', null],
+    ['yaml', '[document 2] a[0][1].b-c', 'x', null],
+    ['yaml', 'routes[1]', 'x', 'Invalid variable name'],
+    ['yaml', 'routes.[1].uri', 'x', 'Invalid variable name'],
+    ['yaml', '[docker]server.port', 'x', 'Invalid variable name'],
     ['properties', 'app-name_1.x', 'x', null],
     ['properties', '-x', 'x', 'Invalid variable name'],
     // The value is looked at before the key.
@@ -127,6 +134,19 @@ describe('envVariableError', () => {
   ];
   it.each(cases)('%s %j = %j gives %s', (format, key, value, error) => {
     expect(envVariableError(format, key, value)).toBe(error);
+  });
+});
+
+describe('envKeyParts', () => {
+  it.each([
+    ['server.port', 'server.', 'port'],
+    ['PORT', '', 'PORT'],
+    ['spring.cloud.gateway.routes[1].uri', 'spring.cloud.gateway.', 'routes[1].uri'],
+    ['[docker] server.port', '[docker] server.', 'port'],
+    ['[prod.eu] port', '[prod.eu] ', 'port'],
+    ['[document 2] routes[0].id', '[document 2] ', 'routes[0].id'],
+  ])('%s', (key, head, tail) => {
+    expect(envKeyParts(key)).toEqual([head, tail]);
   });
 });
 

@@ -182,6 +182,8 @@ export const LINE_BREAK_ERROR = 'Value cannot contain line breaks';
 export const CONTROL_CHARACTER_ERROR = 'Value cannot contain control characters';
 export const INVALID_NAME_ERROR = 'Invalid variable name';
 
+const YAML_KEY = /^(?:\[[^[\]\n\r]+\] )?[A-Za-z_][A-Za-z0-9_-]*(?:(?:\[\d{1,8}\])*\.[A-Za-z0-9_-]+)*$/;
+
 export function envVariableError(format: EnvFormat, key: string, value: string): string | null {
   if (/[\n\r]/.test(value)) return LINE_BREAK_ERROR;
   switch (format) {
@@ -193,11 +195,28 @@ export function envVariableError(format: EnvFormat, key: string, value: string):
       return /^[A-Za-z_][A-Za-z0-9_]*$/.test(key) ? null : INVALID_NAME_ERROR;
     case 'json':
       return key !== '' && !/[\n\r]/.test(key) ? null : INVALID_NAME_ERROR;
+    case 'yaml':
+      // Rows of a profile's document carry its name ("[docker] server.port"),
+      // list items their index ("routes[1].uri"), as the back end lists them.
+      return YAML_KEY.test(key) ? null : INVALID_NAME_ERROR;
     default:
       return /^[A-Za-z_][A-Za-z0-9_.-]*$/.test(key) && !key.endsWith('.') && !key.includes('..')
         ? null
         : INVALID_NAME_ERROR;
   }
+}
+
+/**
+ * A key cut in two for a narrow cell: the tail, which tells rows apart, is its
+ * last name, or everything from its first list item ("routes[1].uri"); the
+ * head, which gives way first, is the rest, a document's name included.
+ */
+export function envKeyParts(key: string): [string, string] {
+  const path = key.startsWith('[') && key.includes('] ') ? key.indexOf('] ') + 2 : 0;
+  const item = key.indexOf('[', path);
+  const cut = key.lastIndexOf('.', item >= 0 ? item : key.length) + 1;
+  const at = Math.max(cut, path);
+  return [key.slice(0, at), key.slice(at)];
 }
 
 /** The list with the returned file in place of its old entry (or added), sorted by path. */

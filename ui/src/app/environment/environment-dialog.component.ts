@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, effect, inject, input, output, signal, untracked } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
 import { Project } from '../workspaces/workspace.model';
-import { EnvFile, EnvFormat, EnvSlot, envFileNames, envFormatNote, mergeEnvFile, missingEnvSlots } from './env-rules';
+import { EnvFile, EnvFormat, EnvSlot, envFileNames, envFormatNote, envKeyParts, mergeEnvFile, missingEnvSlots } from './env-rules';
 import { EnvironmentService } from './environment.service';
 
 interface Addition {
@@ -48,7 +48,8 @@ function draftKey(path: string, key: string): string {
                 } @else {
                   @for (variable of file.variables; track $index) {
                     <div class="env-row">
-                      <span class="env-key" [title]="variable.key">{{ variable.key }}</span>
+                      @let parts = keyParts(variable.key);
+                      <span class="env-key" [title]="variable.key"><span class="env-key-head">{{ parts[0] }}</span><span class="env-key-tail">{{ parts[1] }}</span></span>
                       <input class="input" type="text" spellcheck="false" autocomplete="off"
                         [attr.aria-label]="valueName(file.path, variable.key)" [value]="shownValue(file.path, variable.key, variable.value)"
                         (input)="setDraft(file.path, variable.key, $any($event.target).value)" />
@@ -186,6 +187,10 @@ export class EnvironmentDialogComponent {
 
   protected valueName(path: string, key: string): string {
     return this.sharedKeys().has(key) ? `${key} value in ${this.fileName(path)}` : `${key} value`;
+  }
+
+  protected keyParts(key: string): [string, string] {
+    return envKeyParts(key);
   }
 
   protected note(format: EnvFormat): string | null {
