@@ -126,7 +126,7 @@ class App:
                     return value
             except Exception:
                 pass
-            time.sleep(0.005)
+            time.sleep(0.1)
         raise RuntimeError("timed out: " + script)
 
     def processes(self):
@@ -419,8 +419,10 @@ function frame(now) {
   longest = Math.max(longest, now - last); last = now;
   if (shown > 0) { done({ms: shown - start, longest: longest}); return; }
   if (!shown) {
+    // The last entry is in the document's last node.
     var body = document.querySelector('app-doc-panel .doc-body');
-    if (body && body.textContent.indexOf(marker) >= 0) {
+    var end = body && body.lastElementChild;
+    if (end && end.textContent.indexOf(marker) >= 0) {
       shown = -1;
       requestAnimationFrame(function () { setTimeout(function () { shown = performance.now(); }); });
     }
@@ -442,7 +444,7 @@ var start = performance.now(), last = start, longest = 0, shown = 0;
 function frame(now) {
   longest = Math.max(longest, now - last); last = now;
   if (shown > 0) { box.remove(); done({ms: shown - start, longest: longest}); return; }
-  if (!shown && box.textContent.indexOf(marker) >= 0) {
+  if (!shown && box.lastElementChild && box.lastElementChild.textContent.indexOf(marker) >= 0) {
     shown = -1;
     requestAnimationFrame(function () { setTimeout(function () { shown = performance.now(); }); });
   }

@@ -23,9 +23,10 @@ struct CharFree {
   void operator()(char* text) const { std::free(text); }
 };
 
-// The GitHub extensions; "tagfilter" is left out because it would show
-// forbidden tags as text where the sanitiser drops them.
-constexpr const char* kExtensions[] = {"table", "strikethrough", "autolink", "tasklist"};
+// GitHub's extensions but two: "tagfilter" would show forbidden tags as text
+// where the sanitiser drops them, and "tasklist" would make checkboxes, which
+// documents may not hold; its items keep their "[x]" and "[ ]" as text.
+constexpr const char* kExtensions[] = {"table", "strikethrough", "autolink"};
 
 }  // namespace
 

@@ -35,9 +35,7 @@ const Case kCases[] = {
     {"table with alignment", "| a | b |\n|:-|-:|\n| 1 | 2 |\n",
      "<table>\n<thead>\n<tr>\n<th align=\"left\">a</th>\n<th align=\"right\">b</th>\n</tr>\n</thead>\n"
      "<tbody>\n<tr>\n<td align=\"left\">1</td>\n<td align=\"right\">2</td>\n</tr>\n</tbody>\n</table>\n"},
-    {"task list", "- [x] done\n- [ ] open\n",
-     "<ul>\n<li><input type=\"checkbox\" checked=\"\" disabled=\"\" /> done</li>\n<li><input type=\"checkbox\" "
-     "disabled=\"\" /> open</li>\n</ul>\n"},
+    {"task list, its boxes as text", "- [x] done\n- [ ] open\n", "<ul>\n<li>[x] done</li>\n<li>[ ] open</li>\n</ul>\n"},
     {"fenced code with a language", "```js\nlet a = 1 < 2;\n```\n",
      "<pre><code class=\"language-js\">let a = 1 &lt; 2;\n</code></pre>\n"},
     {"no typographic quotes, soft breaks stay", "\"a\" -- b\nc", "<p>&quot;a&quot; -- b\nc</p>\n"},
