@@ -126,7 +126,7 @@ class App:
                     return value
             except Exception:
                 pass
-            time.sleep(0.1)
+            time.sleep(0.005)
         raise RuntimeError("timed out: " + script)
 
     def processes(self):
