@@ -67,7 +67,7 @@ export type Pause = () => Promise<boolean>;
 // enough for the page to draw a few frames a second, long enough that the
 // pauses cost little.
 const SANITIZE_SLICE_NODES = 64;
-const SANITIZE_SLICE_MS = 40;
+const SANITIZE_SLICE_MS = 80;
 
 /**
  * Sanitises a document's markup and gives its headings ids. A long document
@@ -94,8 +94,8 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<stri
 }
 
 // Text put in between two looks at the time, and the time spent per frame.
-const SHOW_STEP_CHARS = 4_000;
-const SHOW_FRAME_MS = 150;
+const SHOW_STEP_CHARS = 8_000;
+const SHOW_FRAME_MS = 200;
 
 /**
  * Puts sanitised markup into `target` a slice of top-level nodes per frame,
