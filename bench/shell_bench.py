@@ -17,15 +17,21 @@ average is printed first.
   terminal, against a bare page in the same web view that writes the same
   bytes straight into the terminal emulator (goal: at least 0.8 times, frame
   gaps no longer than the bare page's);
+- docs: a generated changelog in the style of a long History.md, of 127 KB and
+  of 400 KB (the most that is read), opened from the table, until it is shown
+  in the panel and painted, against the same markup put straight into the page
+  (goals: 1 s and 2.5 s after the click, no frame gap over 0.5 s);
 - bridge round trip: awaited one by one from the page, for system_info and for
   a name that no command has (the bridge alone).
 
 Run under a display, e.g.: xvfb-run -a -s "-screen 0 1920x1080x24" bench/shell_bench.py BUILD_DIR
 BENCH_RUNS sets the runs per figure (default 5), BENCH_ONLY one part
-(startup, dashboard, idle, terminal, bridge), BENCH_TERMINAL_MB the flood size.
+(startup, dashboard, idle, terminal, docs, bridge), BENCH_TERMINAL_MB the flood
+size.
 """
 import json
 import os
+import re
 import shutil
 import socket
 import statistics
@@ -403,6 +409,99 @@ def terminal():
         bare.quit()
 
 
+# Opens a project's changelog from the table and watches the page: from the
+# click until the whole document is in the panel and painted, with the longest
+# gap between frames meanwhile.
+DOC_OPEN = """
+var done = arguments[arguments.length - 1], name = arguments[0], marker = arguments[1];
+var start = performance.now(), last = start, longest = 0, shown = 0;
+function frame(now) {
+  longest = Math.max(longest, now - last); last = now;
+  if (shown > 0) { done({ms: shown - start, longest: longest}); return; }
+  if (!shown) {
+    // The last entry is in the document's last node.
+    var body = document.querySelector('app-doc-panel .doc-body');
+    var end = body && body.lastElementChild;
+    if (end && end.textContent.indexOf(marker) >= 0) {
+      shown = -1;
+      requestAnimationFrame(function () { setTimeout(function () { shown = performance.now(); }); });
+    }
+  }
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+document.querySelector('[aria-label="Open docs for ' + name + '"]').click();
+"""
+
+# The peer: the same markup put straight into a box of the same page with the
+# panel's classes, so only style, layout and paint remain.
+DOC_DIRECT = """
+var done = arguments[arguments.length - 1], html = arguments[0], marker = arguments[1];
+var box = document.createElement('article');
+box.className = 'doc-body markdown-body';
+box.style.cssText = 'position:fixed;inset:120px 16px 16px 16px;overflow:auto;background:var(--bg)';
+var start = performance.now(), last = start, longest = 0, shown = 0;
+function frame(now) {
+  longest = Math.max(longest, now - last); last = now;
+  if (shown > 0) { box.remove(); done({ms: shown - start, longest: longest}); return; }
+  if (!shown && box.lastElementChild && box.lastElementChild.textContent.indexOf(marker) >= 0) {
+    shown = -1;
+    requestAnimationFrame(function () { setTimeout(function () { shown = performance.now(); }); });
+  }
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+box.innerHTML = html;
+document.body.appendChild(box);
+"""
+
+
+def docs():
+    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "changelog_fixture.py")
+    # A long real History.md, and the most of a document that is read.
+    sizes = [("127 KB", 127 * 1024, 1000), ("400 KB", 400000, 2500)]
+
+    def store(home):
+        projects = []
+        for label, size, _ in sizes:
+            folder = os.path.join(home, "history-%d" % size)
+            os.makedirs(folder)
+            with open(os.path.join(folder, "HISTORY.md"), "w") as f:
+                subprocess.run([sys.executable, fixture, str(size)], stdout=f, check=True)
+            record = project_record("history-%d" % size, folder)
+            record["docs"]["changelog"] = True
+            projects.append(record)
+        return [workspace_record(0, home, projects)]
+
+    app = App(store)
+    try:
+        for label, size, goal in sizes:
+            name = "history-%d" % size
+            with open(os.path.join(app.home, name, "HISTORY.md")) as f:
+                entries = [line for line in f.read().splitlines() if line.lstrip().startswith(("- ", "* "))]
+            # The last entry as the panel's text shows it: link texts, no markup.
+            marker = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", entries[-1].lstrip(" -*")).replace("`", "").replace("*", "")
+            app.wait_for("return document.querySelector('[aria-label=\"Open docs for %s\"]')" % name, 60)
+            opened, direct = [], []
+            for run in range(RUNS + 1):
+                a = app.driver.execute_async_script(DOC_OPEN, name, marker)
+                html = app.driver.execute_script("return document.querySelector('app-doc-panel .doc-body').innerHTML")
+                app.driver.execute_script("document.querySelector('[aria-label=\"Close document\"]').click()")
+                time.sleep(0.3)
+                b = app.driver.execute_async_script(DOC_DIRECT, html, marker)
+                time.sleep(0.3)
+                if run:  # the first opening warms the caches
+                    opened.append(a)
+                    direct.append(b)
+            print("changelog of %s shown after the click: panel %s; same markup put in directly %s; ratio %.2f "
+                  "(goal <= %d ms)" % (label, spread([r["ms"] for r in opened]), spread([r["ms"] for r in direct]),
+                                      ratio([r["ms"] for r in opened], [r["ms"] for r in direct]), goal))
+            print("changelog of %s, longest frame gap: panel %s; put in directly %s (goal <= 500 ms)"
+                  % (label, spread([r["longest"] for r in opened]), spread([r["longest"] for r in direct])))
+    finally:
+        app.quit()
+
+
 ROUND_TRIPS = """
 var done = arguments[arguments.length - 1], name = arguments[0], n = arguments[1], times = [];
 (async function () {
@@ -427,7 +526,8 @@ def bridge():
         app.quit()
 
 
-PARTS = {"startup": startup, "dashboard": dashboard, "idle": idle, "terminal": terminal, "bridge": bridge}
+PARTS = {"startup": startup, "dashboard": dashboard, "idle": idle, "terminal": terminal, "docs": docs,
+         "bridge": bridge}
 
 if __name__ == "__main__":
     print("load average before: %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))

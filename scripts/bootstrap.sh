@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev
-  libgit2-dev libicu-dev nlohmann-json3-dev libfmt-dev
+  libgit2-dev libicu-dev nlohmann-json3-dev libfmt-dev libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev libbenchmark-dev libyaml-dev
   zsh bash xvfb xauth x11-utils xdotool imagemagick webkit2gtk-driver python3-selenium
   chromium locales

@@ -31,6 +31,8 @@ constexpr CommandSpec kCommands[] = {
     {"save_project_env", CommandMode::Sync, &cmd::save_project_env},
     {"delete_project_env", CommandMode::Sync, &cmd::delete_project_env},
     {"read_project_doc", CommandMode::Sync, &cmd::read_project_doc},
+    // Off the main loop: a long document takes a while even here.
+    {"render_markdown", CommandMode::Async, &cmd::render_markdown},
     {"open_doc_window", CommandMode::Sync, &cmd::open_doc_window},
     {"open_storybook", CommandMode::Async, &cmd::open_storybook},
     {"open_in_editor", CommandMode::Async, &cmd::open_in_editor},

@@ -10,8 +10,10 @@ namespace {
 
 using quelto_app_lib::generated::embedded_asset_table;
 
-// The web build's output as embedded: the page, three script bundles, one
-// style sheet, ten fonts, seven style sources and two logos.
+// The web build's output as embedded: the page, five script bundles (one is
+// the Markdown renderer that only the browser preview loads, one the helpers
+// it shares with the rest), one style sheet, ten fonts, seven style sources
+// and two logos.
 TEST(EmbeddedAssets, HoldExactlyTheWebBuildsFiles) {
   const auto table = embedded_asset_table();
   std::set<std::string> styles;
@@ -34,9 +36,9 @@ TEST(EmbeddedAssets, HoldExactlyTheWebBuildsFiles) {
     else
       ADD_FAILURE() << "unexpected file " << path;
   }
-  EXPECT_EQ(table.entries.size(), 24u);
+  EXPECT_EQ(table.entries.size(), 26u);
   EXPECT_EQ(pages, 1);
-  EXPECT_EQ(scripts, 3);
+  EXPECT_EQ(scripts, 5);
   EXPECT_EQ(sheets, 1);
   EXPECT_EQ(fonts, 10);
   EXPECT_EQ(logos, 2);

@@ -1,5 +1,5 @@
 import { Page } from '@playwright/test';
-import { hostCalls, installHost } from './desktop-host';
+import { hostCalls, installHost, renderedMarkdown } from './desktop-host';
 import { project as testProject } from '../src/testing/projects';
 import { Project } from '../src/app/workspaces/workspace.model';
 import { expect, test } from './fixtures';
@@ -55,6 +55,7 @@ async function openReadme(page: Page, texts: string[]): Promise<void> {
     replies: {
       read_project_git: { err: 'no repository' },
       read_project_doc: texts.map((text) => ({ ok: text })),
+      render_markdown: renderedMarkdown(...texts),
       'plugin:opener|open_url': { ok: null },
     },
   });
@@ -89,7 +90,9 @@ test.describe('a hostile README stays inside its panel', () => {
     }
     await body.getByText('web', { exact: true }).click({ button: 'middle' });
     await body.locator('area').evaluate((area: HTMLElement) => area.click());
-    await body.getByRole('button', { name: 'Sign in' }).click();
+    // The form's button is gone, its text stays.
+    await expect(body.getByRole('button')).toHaveCount(0);
+    await expect(body).toContainText('Sign in');
     await page.waitForTimeout(200);
     expect(await stillLoaded(page)).toBe(1);
     expect(page.url()).toBe(url);

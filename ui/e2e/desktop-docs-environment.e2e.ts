@@ -1,4 +1,4 @@
-import { hostCalls, installHost } from './desktop-host';
+import { hostCalls, installHost, renderedMarkdown } from './desktop-host';
 import { project as testProject } from '../src/testing/projects';
 import { Project } from '../src/app/workspaces/workspace.model';
 import { expect, test } from './fixtures';
@@ -28,16 +28,13 @@ test.describe('documents and environment files with a scripted host', () => {
     page,
     problems,
   }) => {
+    const readme = `# Hello\n\n<script>window.__injected = 2</script>\n\n${hostile}\n\n<style>body { display: none }</style>\n\n[site](https://example.com/)`;
     await installHost(page, {
       files: { 'workspaces.bin': storedList },
       replies: {
         read_project_git: { err: 'no repository' },
-        read_project_doc: [
-          {
-            ok: `# Hello\n\n<script>window.__injected = 2</script>\n\n${hostile}\n\n<style>body { display: none }</style>\n\n[site](https://example.com/)`,
-          },
-          { err: 'No changelog for /srv/work/app' },
-        ],
+        read_project_doc: [{ ok: readme }, { err: 'No changelog for /srv/work/app' }],
+        render_markdown: renderedMarkdown(readme),
         'plugin:opener|open_url': { ok: null },
       },
     });

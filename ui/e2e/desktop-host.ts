@@ -1,6 +1,7 @@
 // A scripted stand-in for the desktop host's bridge, installed before any
 // page script runs, as the real host does.
 import { Page } from '@playwright/test';
+import { marked } from 'marked';
 
 export type Reply = { ok: unknown } | { err: string };
 
@@ -107,6 +108,11 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
     };
     (window as unknown as { __hostEmit: typeof emit }).__hostEmit = emit;
   }, script);
+}
+
+/** The host's replies to `render_markdown` for these texts, one per call; marked speaks the back end's flavour. */
+export function renderedMarkdown(...texts: string[]): Reply[] {
+  return texts.map((text) => ({ ok: marked.parse(text, { async: false }) }));
 }
 
 export function hostCalls(page: Page, cmd?: string): Promise<HostCall[]> {

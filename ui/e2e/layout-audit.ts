@@ -159,13 +159,25 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
       if (inside.length > 1) problems.push(`${name(label)} holds more than its field`);
     }
 
+    // A box with hidden overflow scrolls too when something inside it is
+    // scrolled into view, and WebKit counts a box's end padding after its
+    // children's border boxes, not their margin boxes: a child pulled into
+    // the padding makes the box scroll sideways there, though not here.
     for (const dialog of document.querySelectorAll<HTMLElement>('[role=dialog]')) {
       for (const box of [dialog, ...dialog.querySelectorAll<HTMLElement>('*')]) {
         const style = getComputedStyle(box);
-        if (scrolls(style.overflowX) && box.scrollWidth > box.clientWidth + 1) {
-          problems.push(
-            `${name(box)} in ${name(dialog)} scrolls sideways (${box.scrollWidth} > ${box.clientWidth})`,
-          );
+        const scroller =
+          scrolls(style.overflowX) || (style.overflowX === 'hidden' && box.firstElementChild !== null);
+        if (!scroller) continue;
+        let width = box.scrollWidth;
+        const inner = box.getBoundingClientRect().left + box.clientLeft - box.scrollLeft;
+        for (const child of box.children) {
+          if (/absolute|fixed/.test(getComputedStyle(child).position)) continue;
+          const end = child.getBoundingClientRect().right - inner + (parseFloat(style.paddingRight) || 0);
+          width = Math.max(width, Math.round(end));
+        }
+        if (width > box.clientWidth + 1) {
+          problems.push(`${name(box)} in ${name(dialog)} scrolls sideways (${width} > ${box.clientWidth})`);
         }
       }
     }

@@ -255,8 +255,12 @@ for (const theme of themes) {
       );
       expect(scrollAreas, 'scroll areas in the branch dialog').toBeLessThanOrEqual(1);
       await branch.locator('.branch-plan').scrollIntoViewIfNeeded();
+      expect(await branch.evaluate((el) => el.scrollLeft), 'branch dialog scrolled sideways').toBe(0);
       await screen(page, info, 'branch-switch', '[role=dialog]');
-      await branch.getByRole('button', { name: 'Cancel' }).click();
+      // The Preview button was disabled under the focus; Escape still closes.
+      expect(await branch.evaluate((el) => el.contains(document.activeElement))).toBe(true);
+      await page.keyboard.press('Escape');
+      await expect(branch).toHaveCount(0);
 
       // Environment files, two of them both labelled "Default".
       await page.getByRole('button', { name: 'Environment for customer-identity-service' }).click();

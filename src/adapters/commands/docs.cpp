@@ -2,6 +2,7 @@
 
 #include "infrastructure/docs/doc_window.hpp"
 #include "infrastructure/docs/editor.hpp"
+#include "infrastructure/docs/markdown_html.hpp"
 #include "infrastructure/docs/project_doc.hpp"
 #include "infrastructure/docs/storybook.hpp"
 
@@ -14,6 +15,11 @@ CommandResult read_project_doc(CommandCall& call) {
   QUELTO_TRY(kind, call.text("kind"));
   QUELTO_TRY(text, docs::read_project_doc(path, kind));
   return Json(std::move(text));
+}
+
+CommandResult render_markdown(CommandCall& call) {
+  QUELTO_TRY(text, call.text("text"));
+  return Json(docs::markdown_to_html(text));
 }
 
 CommandResult open_doc_window(CommandCall& call) {

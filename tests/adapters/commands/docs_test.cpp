@@ -64,6 +64,22 @@ TEST(DocsCommands, ReadProjectDoc) {
                                    "read_project_doc missing required key path"));
 }
 
+TEST(DocsCommands, RenderMarkdown) {
+  const std::string changelog = "1.0.0 / 2024-01-02\n==================\n\n  * Fix `x` ([#1](https://example.com/1))\n";
+  const auto outcome = run({
+      request(1, "render_markdown", {{"text", changelog}}),
+      request(2, "render_markdown", {{"text", ""}}),
+      request(3, "render_markdown", Json::object()),
+      request(4, "render_markdown", {{"text", 5}}),
+  });
+  EXPECT_EQ(reply(outcome, 1), ok("<h1>1.0.0 / 2024-01-02</h1>\n<ul>\n<li>Fix <code>x</code> (<a "
+                                  "href=\"https://example.com/1\">#1</a>)</li>\n</ul>\n"));
+  EXPECT_EQ(reply(outcome, 2), ok(""));
+  EXPECT_EQ(reply(outcome, 3), err("invalid args `text` for command `render_markdown`: command "
+                                   "render_markdown missing required key text"));
+  EXPECT_EQ(reply(outcome, 4).contains("err"), true);
+}
+
 TEST(DocsCommands, OpenDocWindow) {
   const auto window = [](const char* project, const char* title, const char* url, const char* kind) {
     return Json{{"projectId", project}, {"title", title}, {"url", url}, {"kind", kind}};

@@ -362,6 +362,8 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
     this.previewing.set(true);
     this.applied.set(false);
     this.rows.set([]);
+    // The Preview button is disabled under the focus while the plan is made.
+    afterNextRender(() => this.keepFocusInside(), { injector: this.injector });
     const selected = this.selected();
     const known = this.known();
     const projects = this.groups()
@@ -375,9 +377,13 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
       defaultBase(sharedBaseCandidates(rows.filter(isNeedsBase).map((row) => row.remote))),
     );
     this.previewing.set(false);
-    afterNextRender(() => this.plan()?.nativeElement.scrollIntoView({ block: 'nearest' }), {
-      injector: this.injector,
-    });
+    afterNextRender(
+      () => {
+        this.plan()?.nativeElement.scrollIntoView({ block: 'nearest' });
+        this.keepFocusInside();
+      },
+      { injector: this.injector },
+    );
   }
 
   protected chooseSharedBase(name: string): void {
@@ -420,8 +426,8 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
     return this.applying();
   }
 
-  // The switch button is gone or was disabled under the focus; without the
-  // focus inside, Escape would no longer reach the dialog.
+  // A button was disabled or removed under the focus; without the focus
+  // inside, Escape would no longer reach the dialog.
   private keepFocusInside(): void {
     const box = this.box().nativeElement;
     if (!box.contains(document.activeElement)) box.focus();

@@ -1,6 +1,6 @@
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
-import { DomSanitizer } from '@angular/platform-browser';
+import { ChangeDetectionStrategy, Component, ElementRef, effect, inject, viewChild } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
+import { showInSlices } from './doc-rules';
 import { DocSession } from './doc-session';
 
 @Component({
@@ -32,8 +32,8 @@ import { DocSession } from './doc-session';
         </div>
         @if (open.error !== null) {
           <p class="doc-status form-error" role="alert">{{ open.error }}</p>
-        } @else if (trustedHtml(); as html) {
-          <article class="doc-body markdown-body" [innerHTML]="html" (click)="session.openLink($event)"
+        } @else if (session.html() !== null) {
+          <article #body class="doc-body markdown-body" (click)="session.openLink($event)"
             (auxclick)="session.openLink($event)"></article>
         } @else {
           <p class="doc-status">Loading…</p>
@@ -91,12 +91,16 @@ import { DocSession } from './doc-session';
 })
 export class DocPanelComponent {
   protected readonly session = inject(DocSession);
-  private readonly sanitizer = inject(DomSanitizer);
+  private readonly body = viewChild<ElementRef<HTMLElement>>('body');
 
-  // The markup is sanitised by DOMPurify when it is rendered; Angular's own
-  // sanitiser would strip more than the document needs.
-  protected readonly trustedHtml = computed(() => {
-    const html = this.session.html();
-    return html === null ? null : this.sanitizer.bypassSecurityTrustHtml(html);
-  });
+  constructor() {
+    // The markup is sanitised by DOMPurify when it is rendered; Angular's own
+    // sanitiser would strip more than the document needs.
+    effect((onCleanup) => {
+      const body = this.body()?.nativeElement;
+      const html = this.session.html();
+      if (body === undefined || html === null) return;
+      onCleanup(showInSlices(body, html, (step) => requestAnimationFrame(step)));
+    });
+  }
 }

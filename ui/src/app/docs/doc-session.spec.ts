@@ -1,5 +1,6 @@
 import { ErrorHandler } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
+import { marked } from 'marked';
 import { project } from '../../testing/projects';
 import { ScriptedHostBridge, deferred } from '../../testing/scripted-host-bridge';
 import { HostBridge } from '../core/host/host-bridge';
@@ -19,7 +20,11 @@ const storybookProject = (command: string | null): Project => {
 };
 
 function setup(script: ConstructorParameters<typeof ScriptedHostBridge>[0] = {}) {
-  const bridge = new ScriptedHostBridge(script);
+  // The back end's Markdown, spoken by marked in its place.
+  const bridge = new ScriptedHostBridge({
+    render_markdown: (args) => marked.parse(String(args['text']), { async: false }),
+    ...script,
+  });
   const errors: unknown[] = [];
   TestBed.configureTestingModule({
     providers: [
@@ -49,6 +54,37 @@ describe('DocSession documents', () => {
       { path: '/w/admin', kind: 'readme' },
       { path: '/w/admin', kind: 'changelog' },
     ]);
+  });
+
+  it("has Markdown rendered by the back end and sanitises its HTML; OpenAPI never goes there", async () => {
+    const { session, bridge } = setup({
+      read_project_doc: (args) => (args['kind'] === 'openapi' ? 'a: <b>' : '# Readme'),
+      render_markdown: () => '<h1>Readme</h1>\n<script>alert(1)</script><p><input name="user"> <button>Go</button></p>',
+    });
+    const api = { ...admin(), docs: { ...admin().docs, openapi_file: 'openapi.yaml' } };
+    await session.open(api, 'readme');
+    expect(session.html()).toBe('<h1 id="user-content-readme">Readme</h1>\n<p> Go</p>');
+    await session.open(api, 'openapi');
+    expect(session.html()).toBe('<pre><code>a: &lt;b&gt;</code></pre>');
+    expect(bridge.callsOf('render_markdown')).toEqual([{ text: '# Readme' }]);
+  });
+
+  it('drops a long document that the user leaves while it is sanitised, and a failed render', async () => {
+    const long = Array.from({ length: 4000 }, (_, n) => `<h2>${n}</h2>\n<p>text ${n}</p>`).join('\n');
+    const rendered = deferred<string>();
+    const { session } = setup({
+      read_project_doc: (args) => `# ${String(args['kind'])}`,
+      render_markdown: (args) => (args['text'] === '# readme' ? rendered.promise : Promise.reject('cmark failed')),
+    });
+    const shown = vi.spyOn(session.html, 'set');
+    const first = session.open(admin(), 'readme');
+    rendered.resolve(long);
+    // The first slice is done and the sanitiser pauses.
+    await new Promise((resolve) => setTimeout(resolve));
+    await session.open(admin(), 'changelog');
+    expect(session.document()).toMatchObject({ tab: 'changelog', error: 'Could not read the document' });
+    await first;
+    expect(shown.mock.calls.filter(([html]) => html !== null)).toEqual([]);
   });
 
   it('shows a fixed text for a failed read, and drops a late failure', async () => {

@@ -1,7 +1,15 @@
 import { ErrorHandler, Injectable, computed, inject, signal } from '@angular/core';
 import { OpenerAdapter } from '../core/host/host-services';
 import { Project } from '../workspaces/workspace.model';
-import { DOC_ANCHOR_PREFIX, DocTab, docLinkOf, docTabLabel, docTabs, renderDocument } from './doc-rules';
+import {
+  DOC_ANCHOR_PREFIX,
+  DocTab,
+  docLinkOf,
+  docTabLabel,
+  docTabs,
+  openApiMarkup,
+  sanitizeDocument,
+} from './doc-rules';
 import { DocWindowKind, DocsService } from './docs.service';
 
 export interface OpenDocument {
@@ -49,16 +57,21 @@ export class DocSession {
       const open = this.document();
       return open !== null && open.project.id === project.id && open.tab === tab;
     };
-    let text: string;
+    let markup: string;
     try {
-      text = await this.docs.read(project, tab);
+      const text = await this.docs.read(project, tab);
+      markup = tab === 'openapi' ? openApiMarkup(text) : await this.docs.renderMarkdown(text);
     } catch (reason) {
       if (!current()) return;
       const error = reason instanceof Error ? reason.message : 'Could not read the document';
       this.document.update((open) => (open ? { ...open, error } : open));
       return;
     }
-    if (current()) this.html.set(renderDocument(tab, text));
+    if (!current()) return;
+    // Between slices of a long document the page draws, and the user may
+    // have moved on.
+    const html = await sanitizeDocument(markup, () => new Promise((resolve) => setTimeout(() => resolve(current()))));
+    if (html !== null && current()) this.html.set(html);
   }
 
   storybook(project: Project): Promise<void> {

@@ -19,6 +19,11 @@ export class DocsService {
     return this.bridge.invoke<string>('read_project_doc', { path: project.path, kind });
   }
 
+  /** The HTML of a Markdown text, in GitHub's flavour; made by the back end, not yet sanitised. */
+  renderMarkdown(text: string): Promise<string> {
+    return this.bridge.invoke<string>('render_markdown', { text });
+  }
+
   swaggerUrl(project: Project): string | null {
     return swaggerUrlFor(project, this.terminalLog(projectRunId(project)));
   }

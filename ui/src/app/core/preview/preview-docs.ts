@@ -76,6 +76,13 @@ function readDoc(args: Args): string {
   return text;
 }
 
+// The back end renders GitHub's flavour; marked speaks it too and is quick in
+// the browsers the preview runs in. Loaded only when a preview document opens.
+async function renderMarkdown(args: Args): Promise<string> {
+  const { marked } = await import('marked');
+  return marked.parse(String(args['text']), { async: false });
+}
+
 async function openStorybook(args: Args): Promise<string> {
   await new Promise((resolve) => setTimeout(resolve, 700));
   const port = typeof args['port'] === 'number' ? args['port'] : 6006;
@@ -84,6 +91,7 @@ async function openStorybook(args: Args): Promise<string> {
 
 export const PREVIEW_DOC_HANDLERS: [string, (args: Args) => unknown][] = [
   ['read_project_doc', readDoc],
+  ['render_markdown', renderMarkdown],
   ['open_storybook', openStorybook],
   [
     'open_doc_window',

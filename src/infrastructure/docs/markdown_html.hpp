@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quelto_app_lib::infrastructure::docs {
+
+// GitHub Flavored Markdown as HTML: CommonMark with tables, strikethrough and
+// autolinks; task list items keep their boxes as text. Raw HTML and every link
+// stay as written, since the page sanitises the result. No heading ids, no
+// typographic quotes, no hard line breaks.
+std::string markdown_to_html(std::string_view markdown);
+
+}  // namespace quelto_app_lib::infrastructure::docs
