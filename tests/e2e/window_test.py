@@ -131,7 +131,8 @@ class WindowTest(unittest.TestCase):
 
     def test_a_listener_promise_holds_the_next_events_back_until_it_settles(self):
         # The first event's listener answers a promise; events of later batches
-        # may only come once it has settled.
+        # may only come once it has settled. The pause keeps the first line in
+        # a batch of its own on a busy machine.
         result = self.driver.execute_async_script(
             "var done = arguments[arguments.length - 1], seen = '', held = false, early = 0, after = 0, first = true;"
             "var id = window.__QUELTO__.listen('pty-output', function (p) {"
@@ -147,7 +148,7 @@ class WindowTest(unittest.TestCase):
             "});"
             "window.__QUELTO__.invoke('open_shell', {projectId: 'e2e-hold', path: arguments[0]})"
             "  .then(function () { return window.__QUELTO__.invoke('write_to_pty',"
-            "    {projectId: 'e2e-hold', data: 'echo start-holding; seq 1 30000; echo done-$((1+1))-holding\\r'}); })"
+            "    {projectId: 'e2e-hold', data: 'echo start-holding; sleep 0.3; seq 1 30000; echo done-$((1+1))-holding\\r'}); })"
             "  .catch(function (e) { done({error: String(e)}); });"
             "setTimeout(function () { done({timeout: seen.length}); }, 30000);", self.home)
         self.assertEqual(result.get("early"), 0, result)
