@@ -53,6 +53,8 @@ bool PseudoTerminal::line_editing() const {
   return ::tcgetattr(m_master.get(), &modes) == 0 && (modes.c_lflag & ICANON) == 0;
 }
 
+pid_t PseudoTerminal::foreground_group() const { return ::tcgetpgrp(m_master.get()); }
+
 std::size_t PseudoTerminal::unread_input() const {
   // The count is kept on the terminal's own side, opened here through the
   // master so that no other terminal of the same name can be met.

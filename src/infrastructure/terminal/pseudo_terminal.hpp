@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,10 @@ class PseudoTerminal {
   // Whether a line editor has the terminal: input is taken as it comes,
   // not a line at a time.
   bool line_editing() const;
+
+  // The process group in the terminal's foreground: the shell's own while
+  // it has no job running; -1 when it cannot be told.
+  pid_t foreground_group() const;
 
   // Bytes of complete input lines that the program on the terminal has not
   // read yet; 0 when that cannot be told.

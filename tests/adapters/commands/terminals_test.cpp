@@ -133,14 +133,18 @@ TEST_P(Sessions, CtrlCEndsTheRunWith130) {
   EXPECT_EQ((*exited)["exit_code"], 130);
 }
 
-TEST_P(Sessions, StopForgetsThePortAtOnceWithoutAnEvent) {
+// A stop keeps the run, and its port, until the program has ended; then the
+// run ends like any other and the shell takes commands again.
+TEST_P(Sessions, StopEndsTheRunThenFreesItsPort) {
   start_sleeping_run("s");
   EXPECT_EQ(ok(m_runner->call("list_ports")).size(), 1u);
   EXPECT_EQ(ok(m_runner->call("stop_project", {{"projectId", "s"}})), Json(nullptr));
+  const auto exited = m_runner->wait_event("project-exited", "s");
+  ASSERT_TRUE(exited);
+  EXPECT_EQ((*exited)["exit_code"], 130);
   EXPECT_EQ(ok(m_runner->call("list_ports")), Json::array());
   type("s", "echo after-$((2+3))\r");
   ASSERT_TRUE(m_runner->wait_output("s", "after-5")) << m_runner->output("s");
-  EXPECT_TRUE(event_lines(m_runner->lines(), "project-exited", "s").empty());
 }
 
 TEST_P(Sessions, ResizeIsSeenByTheShell) {
@@ -369,8 +373,8 @@ TEST(RunsOfServers, MovedPortRewritesTheCommandAndListsSortedByPort) {
   const auto second = ok(runner.call("start_project", start_args("a", "ng serve", root, base, "Angular")));
   EXPECT_EQ(second["port"], base + 2);
   EXPECT_EQ(second["command"], "ng serve --port " + std::to_string(base + 2));
-  // A build books nothing, and keeps an older entry of its session.
-  const auto build = ok(runner.call("start_project", start_args("a", "npm run build", root, base + 3)));
+  // A build books nothing.
+  const auto build = ok(runner.call("start_project", start_args("c", "true build", root, base + 3)));
   EXPECT_EQ(build["port"], base + 3);
   EXPECT_EQ(build["moved"], false);
 
