@@ -1,5 +1,7 @@
 #include "infrastructure/runs.hpp"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -59,19 +61,20 @@ Answer await_answer(pty_manager::ShellActivity& activity, const pty_manager::She
   return Answer::Late;
 }
 
-// Drops the unfinished line the shell waits to have completed.
+// Drops the unfinished line the shell waits to have completed. zsh lets an
+// interrupt pass that comes while it is still drawing its continuation
+// prompt, so it is sent again until the shell's new prompt comes.
 void cancel_line(pty_manager::PtyState& pty, const pty_manager::PtySession& shell, const std::string& id) {
   using Clock = std::chrono::steady_clock;
-  constexpr std::chrono::milliseconds kCheck{5};
+  constexpr std::chrono::milliseconds kAgain{250};
   auto& activity = *shell.activity;
-  const auto deadline = Clock::now() + pty_manager::kSettleLimit;
-  while (!shell.master.line_editing() && Clock::now() < deadline && !activity.view().ended) {
-    activity.wait(kCheck);
-  }
   const auto finished = activity.view().finished;
-  if (!pty.write_to(id, shell, kCtrlC)) return;
-  activity.wait(pty_manager::kSettleLimit,
-                [&](const auto& v) { return v.ended || v.finished > finished; });
+  const auto deadline = Clock::now() + pty_manager::kSettleLimit;
+  while (Clock::now() < deadline) {
+    if (!pty.write_to(id, shell, kCtrlC)) return;
+    const auto view = activity.wait(kAgain, [&](const auto& v) { return v.ended || v.finished > finished; });
+    if (view.ended || view.finished > finished) return;
+  }
 }
 
 }  // namespace
@@ -167,10 +170,12 @@ std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports:
     return {};
   }
   running.stop(id);
-  // The group the interrupt reaches; when that is still the shell, the
-  // reader interrupts the program once it takes the terminal.
+  // The interrupt goes to the group that holds the terminal, never to the
+  // shell: there it would abort a line typed next, or be let pass by a shell
+  // that is just starting the program. While the shell holds the terminal,
+  // the reader interrupts the program once it takes it.
   const pid_t foreground = session->master.foreground_group();
-  if (auto written = pty.write_to(id, *session, kCtrlC); !written) return written;
+  if (foreground > 0 && foreground != session->shell_pid) ::kill(-foreground, SIGINT);
   session->activity->stop_requested(foreground);
   return {};
 }

@@ -51,10 +51,10 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
                                                             running::RunningSessions& running,
                                                             const RunRequest& request);
 
-// Interrupts the run's command. The run, and its port, are kept until the
-// shell reports the command's end; the session's reader sees the stop
-// through. Without a recorded run, nothing is interrupted and the session's
-// port is forgotten.
+// Interrupts the run's command (the group that holds the terminal). The run,
+// and its port, are kept until the shell reports the command's end; the
+// session's reader sees the stop through. Without a recorded run, nothing is
+// interrupted and the session's port is forgotten.
 std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports::PortBook& book,
                                               running::RunningSessions& running,
                                               const std::string& id);

@@ -7,8 +7,9 @@
 namespace quelto_app_lib::infrastructure::pty_manager {
 
 void ShellActivity::input_written(std::string_view bytes) {
-  const auto asks = std::count_if(bytes.begin(), bytes.end(),
-                                  [](char c) { return c == '\r' || c == '\n' || c == '\x03'; });
+  // An interrupt is answered too, but not always (zsh lets one pass while it
+  // draws its prompt): it is not waited for.
+  const auto asks = std::count_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
   if (asks == 0) return;
   std::lock_guard lock(m_mutex);
   // Input for a running command is its own; the shell answers nothing.

@@ -33,8 +33,8 @@ class ShellActivity {
 
   struct View {
     Phase phase = Phase::Starting;
-    // Line ends and interrupts typed at the shell's prompt that it has not
-    // answered by a mark yet.
+    // Line ends typed at the shell's prompt that it has not answered by a
+    // mark yet.
     unsigned unanswered = 0;
     // Marks so far, by kind, and the exit code of the last finish.
     std::uint64_t started = 0;
@@ -52,9 +52,9 @@ class ShellActivity {
   // Without one, nothing wakes the reader.
   explicit ShellActivity(process::Fd wake = {}) : m_wake(std::move(wake)) {}
 
-  // Input was written into the terminal. At a prompt, each line end and
-  // interrupt asks the shell for an answer: a command start, a new prompt,
-  // or a continuation prompt.
+  // Input was written into the terminal. At a prompt, each line end asks
+  // the shell for an answer: a command start, a new prompt, or a
+  // continuation prompt.
   void input_written(std::string_view bytes);
 
   void command_started();

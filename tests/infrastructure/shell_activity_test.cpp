@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Input for a running program is its own; and without a line end it
         // asks for nothing.
         Case{"InputOfARunningCommand", {typed("x\r"), kStarted, typed("y\r\x03")}, Phase::Running, 0},
+        Case{"InterruptIsNotWaitedFor", {typed("ls\x03")}, Phase::Prompt, 0},
         Case{"HalfTypedLine", {typed("ls -l")}, Phase::Prompt, 0},
         Case{"TwoLinesAtOnce", {typed("a\rb\r"), kStarted}, Phase::Running, 1}),
     [](const auto& info) { return info.param.name; });
