@@ -87,8 +87,7 @@ ShellActivity::View ShellActivity::wait(std::chrono::milliseconds limit,
   return m_view;
 }
 
-void ShellActivity::wait_first_prompt(std::chrono::milliseconds limit,
-                                      const std::function<bool()>& editing) {
+void ShellActivity::wait_first_prompt(std::chrono::milliseconds limit, const std::function<bool()>& editing) {
   using Clock = std::chrono::steady_clock;
   constexpr std::chrono::milliseconds kCheck{5};
   const auto deadline = Clock::now() + limit;

@@ -48,7 +48,7 @@ class BusyLoad {
 
 Json start_args(const std::string& id, const std::string& command, const fs::path& path,
                 std::uint16_t preferred) {
-  return Json{{"projectId", id}, {"projectName", "Shop"}, {"projectType", "Node"},
+  return Json{{"projectId", id},    {"projectName", "Shop"}, {"projectType", "Node"},
               {"command", command}, {"path", path.string()}, {"preferred", preferred}};
 }
 
@@ -96,8 +96,9 @@ class RunRaces : public testing::TestWithParam<std::string> {
   // runs after the line is read and before the command-start mark.
   void add_slow_hook() {
     if (GetParam() == "zsh") {
-      type("zmodload zsh/zselect; __slow() { zselect -t 40 }; "
-           "preexec_functions=(__slow $preexec_functions); echo hooked-$((6*6))\r");
+      type(
+          "zmodload zsh/zselect; __slow() { zselect -t 40 }; "
+          "preexec_functions=(__slow $preexec_functions); echo hooked-$((6*6))\r");
     } else {
       type("PS0='$(sleep 0.4)'\"$PS0\"; echo hooked-$((6*6))\r");
     }
@@ -121,9 +122,10 @@ TEST_P(RunRaces, StartStopStartEndsTheFirstAndRunsTheSecond) {
     const auto stop = call("stop_project", {{"projectId", "s"}});
     ASSERT_TRUE(stop.contains("ok")) << stop.dump();
     const std::string marker = fmt::format("second-{}", round * 7);
-    const auto second = call("start_project", start_args("s", fmt::format("echo second-$(({}*7))", round), m_root, port));
+    const auto second =
+        call("start_project", start_args("s", fmt::format("echo second-$(({}*7))", round), m_root, port));
     ASSERT_TRUE(second.contains("ok")) << "round " << round << ": " << second.dump() << "\n"
-                                      << m_runner->output("s");
+                                       << m_runner->output("s");
     EXPECT_EQ(second["ok"]["port"], port) << "round " << round;
     ASSERT_TRUE(m_runner->wait_output("s", marker)) << "round " << round << ": " << m_runner->output("s");
     EXPECT_TRUE(wait_gone(m_runner->pid(), "sleep")) << "round " << round;
@@ -195,10 +197,8 @@ TEST_P(RunRaces, LinesThatRunNothingBookNothing) {
     std::string error;
   };
   const Case cases[] = {
-      {"   ", "There is no command to run"},
-      {"for i in 1 2; do", "The command is not complete"},
-      {"echo 'open", "The command is not complete"},
-      {"cat <<END", "The command is not complete"},
+      {"   ", "There is no command to run"},         {"for i in 1 2; do", "The command is not complete"},
+      {"echo 'open", "The command is not complete"}, {"cat <<END", "The command is not complete"},
       {"done", "The shell did not run the command"},
   };
   const auto port = quelto_test::free_port_run(1);
@@ -209,7 +209,8 @@ TEST_P(RunRaces, LinesThatRunNothingBookNothing) {
     ASSERT_TRUE(answer.contains("err")) << c.command << ": " << answer.dump();
     EXPECT_EQ(answer["err"], c.error) << c.command;
     EXPECT_EQ(ports(), Json::array()) << c.command;
-    const auto next = call("start_project", start_args("s", fmt::format("echo fine-$(({}*11))", round), m_root, port));
+    const auto next =
+        call("start_project", start_args("s", fmt::format("echo fine-$(({}*11))", round), m_root, port));
     ASSERT_TRUE(next.contains("ok")) << c.command << ": " << next.dump();
     ASSERT_TRUE(m_runner->wait_output("s", fmt::format("fine-{}", round * 11))) << m_runner->output("s");
     for (int k = 0; k < 200 && !ports().empty(); ++k) std::this_thread::sleep_for(10ms);
@@ -255,7 +256,8 @@ TEST(MovedPortLines, EveryCommandOfTheLineGetsThePort) {
   quelto_test::write_file(bin / "serve-it", "#!/bin/sh\necho \"port=$PORT\"\nexec sleep 35\n");
   fs::permissions(bin / "serve-it", fs::perms::owner_all);
   const char* path = std::getenv("PATH");
-  RunnerSession runner({"QUELTO_RUNNER_SHELL=bash", "PATH=" + bin.path().string() + ":" + (path ? path : "/bin")});
+  RunnerSession runner(
+      {"QUELTO_RUNNER_SHELL=bash", "PATH=" + bin.path().string() + ":" + (path ? path : "/bin")});
   const auto base = quelto_test::free_port_run(2);
   const auto busy = quelto_test::Listener::open(base);
   ASSERT_TRUE(busy);
