@@ -168,14 +168,16 @@ ShellState assess_shell(const PtySession& session) {
   using Clock = std::chrono::steady_clock;
   constexpr std::chrono::milliseconds kCheck{10};
   auto& activity = *session.activity;
-  const auto deadline = Clock::now() + kAssessLimit;
+  const auto begin = Clock::now();
   std::optional<Clock::time_point> job_since;
   for (;;) {
     const auto view = activity.view();
     if (view.ended) return ShellState::Ended;
     const pid_t foreground = session.master.foreground_group();
     const auto now = Clock::now();
-    const bool late = now >= deadline;
+    // A shell that is still starting is given the longer time.
+    const bool late =
+        now - begin >= (view.phase == ShellActivity::Phase::Starting ? kFirstPromptLimit : kAssessLimit);
     if (foreground > 0 && foreground != session.shell_pid) {
       if (!job_since) job_since = now;
       if (now - *job_since >= kCommandGrace || late) return ShellState::Busy;

@@ -44,12 +44,14 @@ inline constexpr std::string_view kStillStopping = "The last run in this termina
 inline constexpr std::string_view kShellDoesNotEnd = "The shell of this terminal does not end";
 inline constexpr std::string_view kShellEnded = "The shell of this terminal has ended";
 
-// How long a call waits for a new shell's first prompt; for the shell to
+// How long a call waits for a new shell's first prompt before it types
+// into it, and at most for it to show one at all; for the shell to
 // settle at its prompt or show that something runs; for a command that
 // holds the terminal to end by itself (a quick one) before it counts as
 // running; for a stopped run to end; and for an ending shell's reader to
 // finish.
 inline constexpr std::chrono::milliseconds kSettleLimit{2000};
+inline constexpr std::chrono::milliseconds kFirstPromptLimit{10000};
 inline constexpr std::chrono::milliseconds kAssessLimit{3000};
 inline constexpr std::chrono::milliseconds kCommandGrace{500};
 inline constexpr std::chrono::milliseconds kStopLimit{5000};

@@ -107,7 +107,7 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
     // would be echoed twice, once before the prompt.
     const auto& shell = **session;
     auto& activity = *shell.activity;
-    activity.wait_first_prompt(pty_manager::kSettleLimit, [&] { return shell.master.line_editing(); });
+    activity.wait_first_prompt(pty_manager::kFirstPromptLimit, [&] { return shell.master.line_editing(); });
 
     // Recorded before the command is typed, so that the marks it brings find
     // the run.
