@@ -189,6 +189,7 @@ ShellState assess_shell(const PtySession& session) {
       const bool editing = foreground == session.shell_pid && session.master.line_editing() &&
                            session.master.unread_input() == 0;
       if (editing && (view.unanswered == 0 || late)) {
+        if (view.unanswered > 0) activity.forget_unanswered();
         if (view.phase == ShellActivity::Phase::Prompt) return ShellState::Idle;
         if (view.phase == ShellActivity::Phase::Continuation) return ShellState::Unfinished;
       }
@@ -238,6 +239,8 @@ std::expected<std::shared_ptr<PtySession>, std::string> open_session(
   auto& activity = *session->activity;
   if (activity.view().ended) return replaced(std::move(session));
   const bool same_folder = session->folder == domain::path_text::normal_form(path);
+  // A shell in its own folder serves a terminal as it is.
+  if (same_folder && use == SessionUse::Shell) return session;
 
   // A stopped run ends first: its program may take a moment, and the shell
   // then shows its prompt again.
@@ -245,11 +248,8 @@ std::expected<std::shared_ptr<PtySession>, std::string> open_session(
     return std::unexpected(std::string(kStillStopping));
   }
   if (running.phase(id)) {
-    if (!same_folder) return std::unexpected(std::string(kBusyInAnotherFolder));
-    if (use == SessionUse::Shell) return session;
-    return std::unexpected(std::string(kRunGoingOn));
+    return std::unexpected(std::string(same_folder ? kRunGoingOn : kBusyInAnotherFolder));
   }
-  if (same_folder && use == SessionUse::Shell) return session;
 
   switch (assess_shell(*session)) {
     case ShellState::Ended:

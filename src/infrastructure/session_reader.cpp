@@ -19,6 +19,7 @@
 #include "infrastructure/running.hpp"
 #include "infrastructure/shell_activity.hpp"
 #include "infrastructure/terminal/output_event.hpp"
+#include "infrastructure/terminal/pseudo_terminal.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/state_registry.hpp"
 
@@ -176,7 +177,7 @@ class SessionReader {
 
   void command_finished(std::int32_t exit_code) {
     if (m_running && m_running->finish_command(m_id)) end_run(exit_code);
-    m_activity->command_finished(exit_code);
+    m_activity->command_finished(exit_code, terminal::unread_input_of(m_reader.get()) > 0);
   }
 
   // A finish held back while a command held the terminal: it counts once

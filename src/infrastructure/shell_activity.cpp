@@ -12,8 +12,11 @@ void ShellActivity::input_written(std::string_view bytes) {
   const auto asks = std::count_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
   if (asks == 0) return;
   std::lock_guard lock(m_mutex);
-  // Input for a running command is its own; the shell answers nothing.
-  if (m_view.phase == Phase::Running) return;
+  // Input for a running command is its own, unless the command leaves it.
+  if (m_view.phase == Phase::Running) {
+    m_typed_while_running += static_cast<unsigned>(asks);
+    return;
+  }
   m_view.unanswered += static_cast<unsigned>(asks);
 }
 
@@ -31,9 +34,11 @@ void ShellActivity::command_started() {
   m_changed.notify_all();
 }
 
-void ShellActivity::command_finished(std::int32_t exit_code) {
+void ShellActivity::command_finished(std::int32_t exit_code, bool input_left) {
   {
     std::lock_guard lock(m_mutex);
+    if (input_left) m_view.unanswered += m_typed_while_running;
+    m_typed_while_running = 0;
     // A finish after a start ends that command; without one it answers a
     // line that ran nothing (empty, a syntax error, an interrupt).
     if (m_view.phase != Phase::Running) answered();
@@ -69,6 +74,11 @@ void ShellActivity::reader_closed() {
     m_view.closed = true;
   }
   m_changed.notify_all();
+}
+
+void ShellActivity::forget_unanswered() {
+  std::lock_guard lock(m_mutex);
+  m_view.unanswered = 0;
 }
 
 ShellActivity::View ShellActivity::view() const {

@@ -58,12 +58,18 @@ class ShellActivity {
   void input_written(std::string_view bytes);
 
   void command_started();
-  void command_finished(std::int32_t exit_code);
+  // `input_left`: input is still waiting in the terminal when the command
+  // ended; lines typed while it ran then go to the shell.
+  void command_finished(std::int32_t exit_code, bool input_left = false);
   void continuation_prompt();
   void shell_ended();
   void reader_closed();
 
   View view() const;
+
+  // The terminal shows the shell waiting at its editor although lines are
+  // still owed an answer: they were taken by a command after all.
+  void forget_unanswered();
 
   // Waits, at most `limit`, until `done` holds for the view, or anything
   // changes when `done` is empty; returns the view then.
@@ -102,6 +108,9 @@ class ShellActivity {
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   View m_view;
+  // Line ends typed while a command ran: the shell reads those the command
+  // left in the terminal.
+  unsigned m_typed_while_running = 0;
   std::optional<pid_t> m_stop;
   process::Fd m_wake;
 };

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 // One step of what reaches a session: input written, or a mark of its shell.
 struct Step {
-  enum Kind { Input, Started, Finished, Continued } kind;
+  enum Kind { Input, Started, Finished, FinishedWithInputLeft, Continued } kind;
   std::string input = {};
 };
 
@@ -37,6 +37,7 @@ TEST_P(Answers, FollowThePromptAndTheLinesItOwes) {
       case Step::Input: activity.input_written(step.input); break;
       case Step::Started: activity.command_started(); break;
       case Step::Finished: activity.command_finished(0); break;
+      case Step::FinishedWithInputLeft: activity.command_finished(0, true); break;
       case Step::Continued: activity.continuation_prompt(); break;
     }
   }
@@ -47,6 +48,7 @@ TEST_P(Answers, FollowThePromptAndTheLinesItOwes) {
 
 const Step kStarted{Step::Started};
 const Step kFinished{Step::Finished};
+const Step kFinishedWithInputLeft{Step::FinishedWithInputLeft};
 const Step kContinued{Step::Continued};
 Step typed(std::string text) { return Step{Step::Input, std::move(text)}; }
 
@@ -65,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         // asks for nothing.
         Case{"InputOfARunningCommand", {typed("x\r"), kStarted, typed("y\r\x03")}, Phase::Running, 0},
         Case{"InterruptIsNotWaitedFor", {typed("ls\x03")}, Phase::Prompt, 0},
+        // A line typed while a command ran, left in the terminal when it
+        // ended, goes to the shell.
+        Case{"LineLeftByACommand", {typed("x\r"), kStarted, typed("y\r"), kFinishedWithInputLeft},
+             Phase::Prompt, 1},
         Case{"HalfTypedLine", {typed("ls -l")}, Phase::Prompt, 0},
         Case{"TwoLinesAtOnce", {typed("a\rb\r"), kStarted}, Phase::Running, 1}),
     [](const auto& info) { return info.param.name; });

@@ -53,6 +53,10 @@ class PseudoTerminal {
   std::string m_slave_path;
 };
 
+// Bytes of complete input lines that the program on the terminal of the
+// master `master_fd` has not read yet; 0 when that cannot be told.
+std::size_t unread_input_of(int master_fd);
+
 // How long a write waits for a terminal that takes no input (the program in
 // it does not read): the caller holds the main thread meanwhile.
 inline constexpr std::chrono::milliseconds kWriteLimit{3000};

@@ -103,9 +103,36 @@ class RunRaces : public testing::TestWithParam<std::string> {
       type("PS0='$(sleep 0.4)'\"$PS0\"; echo hooked-$((6*6))\r");
     }
     ASSERT_TRUE(m_runner->wait_output("s", "hooked-36")) << m_runner->output("s");
+    settle();
   }
 
   Json ports() { return call("list_ports", Json::object()).value("ok", Json()); }
+
+  // The `project-exited` payloads of the session so far.
+  std::vector<Json> exits() {
+    std::vector<Json> out;
+    for (const auto& line : m_runner->lines()) {
+      if (line.value("event", "") == "project-exited" && line["payload"]["project_id"] == "s") {
+        out.push_back(line["payload"]);
+      }
+    }
+    return out;
+  }
+
+  bool wait_exits(std::size_t count) {
+    for (int k = 0; k < 1000 && exits().size() < count; ++k) std::this_thread::sleep_for(10ms);
+    return exits().size() >= count;
+  }
+
+  // Waits until the shell is back at its prompt, through a run that ends at
+  // once: a line typed while a command still ends would be read by the
+  // shell only after it, which is not what these cases are about.
+  void settle() {
+    const auto before = exits().size();
+    const auto answer = call("start_project", start_args("s", "true", m_root, quelto_test::free_port_run(1)));
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    ASSERT_TRUE(wait_exits(before + 1));
+  }
 
   BusyLoad m_load{3};
   std::unique_ptr<RunnerSession> m_runner;
@@ -166,9 +193,10 @@ TEST_P(RunRaces, SlowHookLetsNoStartOrOpenIntoTheUsersCommand) {
   ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
   // An open in another folder neither hangs the shell up nor kills the command.
   type("\x03");
+  settle();
   type("sleep 34\r");
   const auto moved = call("open_shell", {{"projectId", "s"}, {"path", (m_root / "other").string()}});
-  ASSERT_TRUE(moved.contains("err")) << moved.dump();
+  ASSERT_TRUE(moved.contains("err")) << moved.dump() << "\n" << m_runner->output("s");
   EXPECT_EQ(moved["err"], "This terminal is busy in another folder");
   EXPECT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
   EXPECT_EQ(m_runner->output("s").find("into-$((3*3))"), std::string::npos) << m_runner->output("s");
@@ -177,16 +205,17 @@ TEST_P(RunRaces, SlowHookLetsNoStartOrOpenIntoTheUsersCommand) {
   // `exit` and a start at once: the command runs in a new shell, or the start
   // is refused; never a booking for a command that did not run.
   type("\x03");
+  settle();
   type("exit\r");
+  const auto before = exits().size();
   const auto after_exit = call("start_project", start_args("s", "echo ran-$((6*7))", m_root, port));
   if (after_exit.contains("err")) {
     EXPECT_EQ(ports(), Json::array()) << after_exit.dump();
     return;
   }
   EXPECT_TRUE(m_runner->wait_output("s", "ran-42")) << m_runner->output("s");
-  const auto exited = m_runner->wait_event("project-exited", "s");
-  ASSERT_TRUE(exited);
-  EXPECT_EQ((*exited)["exit_code"], 0);
+  ASSERT_TRUE(wait_exits(before + 1));
+  EXPECT_EQ(exits().back()["exit_code"], 0);
 }
 
 // Lines the shell runs nothing for, or waits to have finished, are refused
