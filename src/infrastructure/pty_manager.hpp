@@ -118,8 +118,9 @@ enum class ShellState {
   Ended,
 };
 
-// Waits, at most kAssessLimit, for the shell to settle: its answer to input
-// written just before (a line, an interrupt, `exit`) is awaited, and a
+// Waits, at most kAssessLimit (kFirstPromptLimit while the shell starts),
+// for the shell to settle: its answer to lines typed just before (a
+// command, `exit`) is awaited, and a
 // program that holds the terminal counts once it has held it kCommandGrace.
 // The terminal decides whether a job runs (its foreground group is not the
 // shell's) and whether the shell's editor waits for input; the marks tell a
@@ -127,9 +128,10 @@ enum class ShellState {
 ShellState assess_shell(const PtySession& session);
 
 // The session of `id`, with its shell in `path` (compared in normal form).
-// A run being stopped is waited for first (kStillStopping when it does not
-// end). A recorded run goes on: a terminal may show it, a run is refused
-// (kRunGoingOn), another folder is refused (kBusyInAnotherFolder). A session
+// A terminal in the shell's own folder is served at once. Otherwise a run
+// being stopped is waited for first (kStillStopping when it does not end),
+// and a recorded run goes on: a run is refused (kRunGoingOn), another folder
+// is refused (kBusyInAnotherFolder). A session
 // in another folder never serves: when its shell is idle it is ended and a
 // new one opens in `path`; otherwise the call is refused
 // (kBusyInAnotherFolder). A shell that has ended is replaced. For a run, a

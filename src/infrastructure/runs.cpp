@@ -39,10 +39,6 @@ ports::PortEntry book_port(ports::PortBook& book, const RunRequest& request,
   });
 }
 
-}  // namespace
-
-namespace {
-
 enum class Answer { Started, NotRun, Unfinished, Ended, Late };
 
 // The shell's answer to the command line just typed. `before` is the view

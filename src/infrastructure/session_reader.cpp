@@ -203,11 +203,12 @@ class SessionReader {
     if (*foreground != m_shell_pid) m_stop->interrupted.insert(*foreground);
   }
 
-  // The interrupt of a stop may reach the shell just before the program
-  // takes the terminal, and the shell lets it pass; a program may also
-  // ignore it. So each group that holds the terminal while the run is
-  // being stopped is interrupted once, then terminated and at last killed.
-  // The shell's own group is never signalled.
+  // A stop interrupts the group that holds the terminal; while the shell
+  // still holds it (it is just starting the program, or runs the line
+  // itself) nothing is sent, and a program may ignore the interrupt. So
+  // each group that takes the terminal while the run is being stopped is
+  // interrupted once, then terminated and at last killed; the shell itself
+  // only gets an interrupt typed, once, when it keeps the terminal long.
   void watch_stop() {
     if (!m_stop) return;
     const auto now = std::chrono::steady_clock::now();
