@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "domain/shell_line.hpp"
 #include "domain/text/utf8.hpp"
 
 namespace quelto_app_lib::domain::port_command {
@@ -83,6 +84,13 @@ std::string_view without_leading_port(std::string_view command) {
   return skip_leading_white_space(command.substr(i));
 }
 
+std::string with_comment(std::string code, std::string_view comment) {
+  if (comment.empty()) return code;
+  code.push_back(' ');
+  code.append(comment);
+  return code;
+}
+
 }  // namespace
 
 bool contains_word(std::string_view text, std::string_view word) {
@@ -131,16 +139,37 @@ std::string apply_port(std::string_view command, std::uint16_t port, std::string
     }
     rest = after.substr(digits);
   }
+  const auto general = kind != "SpringBoot" && kind != "Angular" && kind != "Flutter";
+  const auto rewritten = shell_line::shape_of(out);
+  // A variable in front of a line of several commands reaches only the
+  // first: the whole line runs in a subshell that exports it, so that the
+  // user's own shell is left without it.
+  if (general && rewritten.several_commands) {
+    return with_comment(fmt::format("(export PORT={}; {})", port_text,
+                                    without_leading_port(rewritten.code)),
+                        rewritten.comment);
+  }
   if (out != command) return out;
 
-  if (kind == "SpringBoot") return spring_port_flag(command, port);
-  if (kind == "Angular") return angular_port_flag(command, port);
-  if (kind == "Flutter") return fmt::format("{} --web-port {}", command, port_text);
-  return fmt::format("PORT={} {}", port_text, without_leading_port(command));
+  // An option added behind the line goes before its comment.
+  const auto shape = shell_line::shape_of(command);
+  std::string added;
+  if (kind == "SpringBoot") {
+    added = spring_port_flag(shape.code, port);
+  } else if (kind == "Angular") {
+    added = angular_port_flag(shape.code, port);
+  } else if (kind == "Flutter") {
+    added = fmt::format("{} --web-port {}", shape.code, port_text);
+  } else {
+    added = fmt::format("PORT={} {}", port_text, without_leading_port(command));
+    return added;
+  }
+  return with_comment(added, shape.comment);
 }
 
 std::string angular_port_flag(std::string_view command, std::uint16_t port) {
-  const auto word = first_word(command);
+  // The option goes to the last command of the line.
+  const auto word = first_word(shell_line::shape_of(command).last_command);
   if (word == "ng" || word == "yarn") return fmt::format("{} --port {}", command, port);
   return fmt::format("{} -- --port {}", command, port);
 }

@@ -1,5 +1,6 @@
 #include "domain/shell_marks.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -27,17 +28,43 @@ std::int32_t exit_code_of(std::string_view field) {
   return value;
 }
 
+// The fields after the kind, split at ';'.
+std::vector<std::string_view> fields_of(std::string_view payload) {
+  std::vector<std::string_view> fields;
+  auto at = payload.find(';');
+  while (at != std::string_view::npos) {
+    payload.remove_prefix(at + 1);
+    at = payload.find(';');
+    fields.push_back(payload.substr(0, at));
+  }
+  return fields;
+}
+
+std::string aid_of(const std::vector<std::string_view>& fields) {
+  for (const auto field : fields) {
+    if (field.starts_with("aid=")) return std::string(field.substr(4));
+  }
+  return {};
+}
+
 }  // namespace
+
+const std::string& mark_aid(const ShellMark& mark) {
+  return std::visit([](const auto& m) -> const std::string& { return m.aid; }, mark);
+}
 
 std::vector<ShellMark> parse_mark_payload(std::string_view payload) {
   if (!text::is_valid_utf8(payload)) return {};
-  const auto first_end = payload.find(';');
-  const auto kind = payload.substr(0, first_end);
-  if (kind == "C") return {CommandStarted{}};
-  if (kind != "D") return {};
-  if (first_end == std::string_view::npos) return {CommandFinished{0}};
-  auto rest = payload.substr(first_end + 1);
-  return {CommandFinished{exit_code_of(rest.substr(0, rest.find(';')))}};
+  const auto kind = payload.substr(0, payload.find(';'));
+  const auto fields = fields_of(payload);
+  if (kind == "C") return {CommandStarted{aid_of(fields)}};
+  if (kind == "D") {
+    return {CommandFinished{fields.empty() ? 0 : exit_code_of(fields.front()), aid_of(fields)}};
+  }
+  if (kind == "A" && std::find(fields.begin(), fields.end(), "k=s") != fields.end()) {
+    return {ContinuationPrompt{aid_of(fields)}};
+  }
+  return {};
 }
 
 ParsedOutput parse_shell_marks(std::string_view input) {

@@ -8,18 +8,34 @@
 
 namespace quelto_app_lib::domain::shell_marks {
 
+// Each mark may name the program that printed it ("aid=" field, the shell's
+// process id), so that marks of a nested shell or of any other program
+// are told from the session shell's own. Empty when it names none.
+
 // The shell is about to run a command (OSC 133 "C").
 struct CommandStarted {
+  std::string aid;
   bool operator==(const CommandStarted&) const = default;
 };
 
 // A command has ended (OSC 133 "D", with an optional exit code).
 struct CommandFinished {
   std::int32_t exit_code = 0;
+  std::string aid;
   bool operator==(const CommandFinished&) const = default;
 };
 
-using ShellMark = std::variant<CommandStarted, CommandFinished>;
+// The shell asks for more of an unfinished command line: an open quote, a
+// here-document, a loop without its end (OSC 133 "A" with "k=s").
+struct ContinuationPrompt {
+  std::string aid;
+  bool operator==(const ContinuationPrompt&) const = default;
+};
+
+using ShellMark = std::variant<CommandStarted, CommandFinished, ContinuationPrompt>;
+
+// The program a mark names, empty for none.
+const std::string& mark_aid(const ShellMark& mark);
 
 struct ParsedOutput {
   // The input with every recognised mark removed.

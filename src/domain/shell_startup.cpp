@@ -28,10 +28,17 @@ cd() {
 PS1='\w \$ '
 )text";
 
+// Every mark names the shell's process id ("aid"), so that marks printed by
+// a nested shell or another program are not taken for this shell's own. In
+// bash the finish mark names $BASHPID: a child that bash forked for a
+// command and that an interrupt reaches before it runs the command may run
+// the prompt hook itself. The continuation prompt is marked too, so that an
+// unfinished command line is told from a command that runs.
 constexpr std::string_view kBashHooks = R"text(
-__quelto_precmd() { printf '\e]133;D;%s\a' "$?"; }
+__quelto_precmd() { printf '\e]133;D;%s;aid=%s\a' "$?" "$BASHPID"; }
 PROMPT_COMMAND="__quelto_precmd${PROMPT_COMMAND:+;$PROMPT_COMMAND}"
-PS0=$'\e]133;C\a'
+PS0=$'\e]133;C;aid='"$$"$'\a'
+PS2=$'\\[\e]133;A;k=s;aid='"$$"$'\a\\]'"$PS2"
 )text";
 
 constexpr std::string_view kZshBeforeRoot = R"text(export PATH="$HOME/.local/bin:$PATH"
@@ -75,11 +82,12 @@ fi
 )text";
 
 constexpr std::string_view kZshHooks = R"text(
-__quelto_preexec() { printf '\e]133;C\a'; }
-__quelto_precmd() { printf '\e]133;D;%s\a' "$?"; }
+__quelto_preexec() { printf '\e]133;C;aid=%s\a' "$$"; }
+__quelto_precmd() { printf '\e]133;D;%s;aid=%s\a' "$?" "$$"; }
 autoload -Uz add-zsh-hook
 add-zsh-hook preexec __quelto_preexec
 precmd_functions=(__quelto_precmd ${precmd_functions:#__quelto_precmd})
+PS2=$'%{\e]133;A;k=s;aid='"$$"$'\a%}'"$PS2"
 )text";
 
 constexpr std::string_view kStarship = R"text(add_newline = false
@@ -103,6 +111,9 @@ style = "yellow"
 success_symbol = "[❯](green) "
 error_symbol = "[❯](red) "
 )text";
+
+// Of the file-safe id, a file name holds this much at most.
+constexpr std::size_t kMaxSafeIdInName = 64;
 
 bool is_ascii_alnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -144,7 +155,10 @@ std::string file_safe_id(std::string_view session_id) {
 }
 
 std::string startup_key(std::string_view session_id) {
-  return fmt::format("{}-{:016x}", file_safe_id(session_id), fnv1a(session_id));
+  // The digest keeps names apart, so a long id is cut to fit any file system.
+  const auto safe = file_safe_id(session_id);
+  return fmt::format("{}-{:016x}", std::string_view(safe).substr(0, kMaxSafeIdInName),
+                     fnv1a(session_id));
 }
 
 std::string escape_root(std::string_view root) {

@@ -10,7 +10,8 @@ std::string file_safe_id(std::string_view session_id);
 
 // The name part of a session's start-up files: the file-safe id followed by a
 // digest of the exact id, so that ids with the same file-safe form ("my-app",
-// "my_app") never share files.
+// "my_app") never share files. A long id gives only its first 64 file-safe
+// characters, so that any id makes a valid file name.
 std::string startup_key(std::string_view session_id);
 
 // The project folder as given, fit to stand between single quotes in a shell:

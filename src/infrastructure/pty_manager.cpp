@@ -1,12 +1,15 @@
 #include "infrastructure/pty_manager.hpp"
 
+#include <fmt/format.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
-#include "base/fatal.hpp"
 #include "domain/path_text.hpp"
 #include "infrastructure/process/child_watch.hpp"
 #include "infrastructure/process/spawn.hpp"
@@ -93,6 +96,26 @@ void PtyState::set_shell_search(ShellSearch search) {
   m_shell_search = search;
 }
 
+namespace {
+
+// A new session's reader thread, or the error text when none can be made.
+std::expected<void, std::string> start_reader(platform::AppHandle& app, process::Fd reader,
+                                              const std::string& id,
+                                              const std::shared_ptr<PtySession>& session,
+                                              process::ChildWatch watch) {
+  try {
+    std::thread(read_session_output, std::ref(app), std::move(reader), id,
+                std::weak_ptr<PtySession>(session), std::move(watch), session->shell_pid,
+                session->activity)
+        .detach();
+  } catch (const std::system_error& e) {
+    return std::unexpected(fmt::format("Cannot start the terminal's reader: {}", e.code().message()));
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<void, std::string> ensure_session(platform::AppHandle& app, PtyState& state,
                                                 const std::string& id, const std::string& path) {
   if (state.contains(id)) return {};
@@ -105,12 +128,14 @@ std::expected<void, std::string> ensure_session(platform::AppHandle& app, PtySta
   auto launch = terminal::prepare_shell(terminal::temp_folder(), id, path, zsh);
   if (!launch) return std::unexpected(launch.error());
 
-  // Both handles are taken before the shell starts, so that nothing can fail
+  // Every handle is taken before the shell starts, so that little can fail
   // once it runs.
   auto reader = master->duplicate();
   if (!reader) return std::unexpected(reader.error());
   auto writer = master->duplicate();
   if (!writer) return std::unexpected(writer.error());
+  process::Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake.valid()) return std::unexpected(std::string(std::strerror(errno)));
 
   process::SpawnOptions options;
   options.argv = std::move(launch->argv);
@@ -125,20 +150,71 @@ std::expected<void, std::string> ensure_session(platform::AppHandle& app, PtySta
     return std::unexpected(watch.error());
   }
 
-  auto activity = std::make_shared<ShellActivity>();
   auto session = std::make_shared<PtySession>(
       PtySession{terminal::TerminalWriter(std::move(*writer)), std::move(*master),
-                 domain::path_text::normal_form(path), *pid, activity});
+                 domain::path_text::normal_form(path), *pid,
+                 std::make_shared<ShellActivity>(std::move(wake))});
   state.store(id, session);
-  try {
-    std::thread(read_session_output, std::ref(app), std::move(*reader), id,
-                std::weak_ptr<PtySession>(session), std::move(*watch), std::move(activity))
-        .detach();
-  } catch (const std::system_error& e) {
-    fatal(std::string("cannot start the reader thread of a terminal session: ") + e.what());
+  if (auto started = start_reader(app, std::move(*reader), id, session, std::move(*watch)); !started) {
+    // Out of threads: the shell goes again, with its watch, and the session.
+    state.forget(id, session);
+    process::kill_and_reap(*pid);
+    return started;
   }
   return {};
 }
+
+ShellState assess_shell(const PtySession& session) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::milliseconds kCheck{10};
+  auto& activity = *session.activity;
+  const auto begin = Clock::now();
+  std::optional<Clock::time_point> job_since;
+  for (;;) {
+    const auto view = activity.view();
+    if (view.ended) return ShellState::Ended;
+    const pid_t foreground = session.master.foreground_group();
+    const auto now = Clock::now();
+    // A shell that is still starting is given the longer time.
+    const bool late =
+        now - begin >= (view.phase == ShellActivity::Phase::Starting ? kFirstPromptLimit : kAssessLimit);
+    if (foreground > 0 && foreground != session.shell_pid) {
+      if (!job_since) job_since = now;
+      if (now - *job_since >= kCommandGrace || late) return ShellState::Busy;
+    } else {
+      job_since.reset();
+      // The editor waits for input once all of it is taken. Its answer to
+      // lines typed before may still be on its way; past the deadline the
+      // terminal alone decides.
+      const bool editing = foreground == session.shell_pid && session.master.line_editing() &&
+                           session.master.unread_input() == 0;
+      if (editing && (view.unanswered == 0 || late)) {
+        if (view.unanswered > 0) activity.forget_unanswered();
+        if (view.phase == ShellActivity::Phase::Prompt) return ShellState::Idle;
+        if (view.phase == ShellActivity::Phase::Continuation) return ShellState::Unfinished;
+      }
+      if (late) return ShellState::Busy;
+    }
+    activity.wait(kCheck);
+  }
+}
+
+namespace {
+
+// Ends an idle shell as a closed terminal would. A shell may let a hang-up
+// pass just after its first prompt: it is sent again, and at last the shell
+// is killed, since nothing of the user's runs in it.
+bool hang_up(PtySession& session) {
+  constexpr std::chrono::milliseconds kAgain{300};
+  auto& activity = *session.activity;
+  for (const int signal : {SIGHUP, SIGHUP, SIGKILL}) {
+    activity.while_alive([&] { ::kill(session.shell_pid, signal); });
+    if (activity.wait_closed(signal == SIGKILL ? kCloseLimit : kAgain)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::expected<std::shared_ptr<PtySession>, std::string> open_session(
     platform::AppHandle& app, PtyState& state, const running::RunningSessions& running, const std::string& id,
@@ -150,34 +226,44 @@ std::expected<std::shared_ptr<PtySession>, std::string> open_session(
     if (auto session = state.find(id)) return session;
     return std::unexpected(std::string(kShellEnded));
   };
+  // Its reader ends the old run, if any, and removes the session before a
+  // new shell takes the id.
+  const auto replaced = [&](std::shared_ptr<PtySession> session)
+      -> std::expected<std::shared_ptr<PtySession>, std::string> {
+    if (!session->activity->wait_closed(kCloseLimit)) return std::unexpected(std::string(kShellDoesNotEnd));
+    session.reset();
+    return opened();
+  };
   auto session = state.find(id);
   if (!session) return opened();
   auto& activity = *session->activity;
+  if (activity.view().ended) return replaced(std::move(session));
   const bool same_folder = session->folder == domain::path_text::normal_form(path);
-  const bool recorded = running.flag(id).has_value();
+  // A shell in its own folder serves a terminal as it is.
+  if (same_folder && use == SessionUse::Shell) return session;
 
-  // A shell in its own folder serves as it is: for a terminal, and for a
-  // run that starts over the recorded one.
-  if (same_folder && (use == SessionUse::Shell || recorded) && !activity.view().ended) {
-    return session;
+  // A stopped run ends first: its program may take a moment, and the shell
+  // then shows its prompt again.
+  if (running.phase(id) == running::RunPhase::Stopping && !running.wait_ended(id, kStopLimit)) {
+    return std::unexpected(std::string(kStillStopping));
   }
-  if (!same_folder && recorded) return std::unexpected(std::string(kBusyInAnotherFolder));
+  if (running.phase(id)) {
+    return std::unexpected(std::string(same_folder ? kRunGoingOn : kBusyInAnotherFolder));
+  }
 
-  const auto view = activity.settle(kSettleLimit, kCommandGrace, kQuietMarks,
-                                    [&] { return session->master.unread_input(); });
-  if (!view.ended) {
-    if (view.command_running) {
+  switch (assess_shell(*session)) {
+    case ShellState::Ended:
+      break;
+    case ShellState::Busy:
       return std::unexpected(std::string(same_folder ? kCommandRunning : kBusyInAnotherFolder));
-    }
-    if (same_folder) return session;
-    // An idle shell in another folder: hang it up as a closed terminal would.
-    activity.while_alive([&] { ::kill(session->shell_pid, SIGHUP); });
+    case ShellState::Unfinished:
+      return std::unexpected(std::string(same_folder ? kLineUnfinished : kBusyInAnotherFolder));
+    case ShellState::Idle:
+      if (same_folder) return session;
+      if (!hang_up(*session)) return std::unexpected(std::string(kShellDoesNotEnd));
+      break;
   }
-  // Its reader ends the old run, if any, and removes the session before a
-  // new shell takes the id.
-  if (!activity.wait_closed(kCloseLimit)) return std::unexpected(std::string(kShellDoesNotEnd));
-  session.reset();
-  return opened();
+  return replaced(std::move(session));
 }
 
 std::expected<void, std::string> write_to_session(PtyState& state, const std::string& id,

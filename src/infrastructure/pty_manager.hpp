@@ -38,16 +38,23 @@ struct PtySession {
 // The refusals of `open_session`.
 inline constexpr std::string_view kBusyInAnotherFolder = "This terminal is busy in another folder";
 inline constexpr std::string_view kCommandRunning = "A command is already running in this terminal";
+inline constexpr std::string_view kRunGoingOn = "The project's command still runs in this terminal";
+inline constexpr std::string_view kLineUnfinished = "The command line in this terminal is not finished";
+inline constexpr std::string_view kStillStopping = "The last run in this terminal is still stopping";
 inline constexpr std::string_view kShellDoesNotEnd = "The shell of this terminal does not end";
 inline constexpr std::string_view kShellEnded = "The shell of this terminal has ended";
 
-// How long a call waits for the shell to answer input written just before
-// (a line, or Ctrl-C of a stop), for a pause in its marks, and for a command
-// that input started; and how long it waits for an ending shell's reader to
+// How long a call waits for a new shell's first prompt before it types
+// into it, and at most for it to show one at all; for the shell to
+// settle at its prompt or show that something runs; for a command that
+// holds the terminal to end by itself (a quick one) before it counts as
+// running; for a stopped run to end; and for an ending shell's reader to
 // finish.
 inline constexpr std::chrono::milliseconds kSettleLimit{2000};
-inline constexpr std::chrono::milliseconds kQuietMarks{150};
+inline constexpr std::chrono::milliseconds kFirstPromptLimit{10000};
+inline constexpr std::chrono::milliseconds kAssessLimit{3000};
 inline constexpr std::chrono::milliseconds kCommandGrace{500};
+inline constexpr std::chrono::milliseconds kStopLimit{5000};
 inline constexpr std::chrono::milliseconds kCloseLimit{3000};
 
 // What the session is opened for.
@@ -100,14 +107,36 @@ class PtyState {
 std::expected<void, std::string> ensure_session(platform::AppHandle& app, PtyState& state,
                                                 const std::string& id, const std::string& path);
 
+// What a shell is doing, as its terminal and its marks tell together.
+enum class ShellState {
+  // At its prompt, with all input taken and answered.
+  Idle,
+  // At a continuation prompt: the user's command line is unfinished.
+  Unfinished,
+  // A command runs, or the shell is busy with work of its own.
+  Busy,
+  Ended,
+};
+
+// Waits, at most kAssessLimit (kFirstPromptLimit while the shell starts),
+// for the shell to settle: its answer to lines typed just before (a
+// command, `exit`) is awaited, and a
+// program that holds the terminal counts once it has held it kCommandGrace.
+// The terminal decides whether a job runs (its foreground group is not the
+// shell's) and whether the shell's editor waits for input; the marks tell a
+// prompt from a continuation prompt.
+ShellState assess_shell(const PtySession& session);
+
 // The session of `id`, with its shell in `path` (compared in normal form).
-// A session in another folder never serves: when its shell is idle (no
-// recorded run, no command running) it is ended and a new one opens in
-// `path`; otherwise the call is refused (kBusyInAnotherFolder). A shell that
-// has ended is replaced. For a run without a recorded one, a command of the
-// user's own that runs in the shell refuses the call (kCommandRunning).
-// Input written just before is given time to take effect first: a stop's
-// Ctrl-C to end the command, an `exit` to end the shell.
+// A terminal in the shell's own folder is served at once. Otherwise a run
+// being stopped is waited for first (kStillStopping when it does not end),
+// and a recorded run goes on: a run is refused (kRunGoingOn), another folder
+// is refused (kBusyInAnotherFolder). A session
+// in another folder never serves: when its shell is idle it is ended and a
+// new one opens in `path`; otherwise the call is refused
+// (kBusyInAnotherFolder). A shell that has ended is replaced. For a run, a
+// command of the user's own refuses the call (kCommandRunning), and so does
+// an unfinished command line (kLineUnfinished).
 std::expected<std::shared_ptr<PtySession>, std::string> open_session(platform::AppHandle& app,
                                                                      PtyState& state,
                                                                      const running::RunningSessions& running,

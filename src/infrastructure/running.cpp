@@ -6,32 +6,76 @@ namespace quelto_app_lib::infrastructure::running {
 
 void RunningSessions::start_run(const std::string& id) {
   std::lock_guard lock(m_mutex);
-  m_runs[id] = false;
+  m_runs[id] = Run{RunPhase::Typed, true};
+}
+
+void RunningSessions::launched(const std::string& id) {
+  std::lock_guard lock(m_mutex);
+  if (auto it = m_runs.find(id); it != m_runs.end()) it->second.launching = false;
 }
 
 void RunningSessions::mark_command_started(const std::string& id) {
   std::lock_guard lock(m_mutex);
-  if (auto it = m_runs.find(id); it != m_runs.end()) it->second = true;
+  if (auto it = m_runs.find(id); it != m_runs.end() && it->second.phase == RunPhase::Typed) {
+    it->second.phase = RunPhase::Running;
+  }
 }
 
 bool RunningSessions::finish_command(const std::string& id) {
+  {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_runs.find(id);
+    if (it == m_runs.end()) return false;
+    if (it->second.phase == RunPhase::Typed && it->second.launching) return false;
+    m_runs.erase(it);
+  }
+  m_changed.notify_all();
+  return true;
+}
+
+bool RunningSessions::stop(const std::string& id) {
   std::lock_guard lock(m_mutex);
   const auto it = m_runs.find(id);
-  if (it == m_runs.end() || !it->second) return false;
-  m_runs.erase(it);
+  if (it == m_runs.end()) return false;
+  it->second.phase = RunPhase::Stopping;
+  it->second.launching = false;
   return true;
 }
 
 bool RunningSessions::clear(const std::string& id) {
-  std::lock_guard lock(m_mutex);
-  return m_runs.erase(id) > 0;
+  bool removed;
+  {
+    std::lock_guard lock(m_mutex);
+    removed = m_runs.erase(id) > 0;
+  }
+  if (removed) m_changed.notify_all();
+  return removed;
 }
 
-std::optional<bool> RunningSessions::flag(const std::string& id) const {
+bool RunningSessions::clear_ended(const std::string& id) {
+  bool tell = false;
+  {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_runs.find(id);
+    if (it == m_runs.end()) return false;
+    // A start still waiting for its typed line learns of the end itself.
+    tell = !(it->second.phase == RunPhase::Typed && it->second.launching);
+    m_runs.erase(it);
+  }
+  m_changed.notify_all();
+  return tell;
+}
+
+std::optional<RunPhase> RunningSessions::phase(const std::string& id) const {
   std::lock_guard lock(m_mutex);
   const auto it = m_runs.find(id);
   if (it == m_runs.end()) return std::nullopt;
-  return it->second;
+  return it->second.phase;
+}
+
+bool RunningSessions::wait_ended(const std::string& id, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, limit, [&] { return !m_runs.contains(id); });
 }
 
 std::vector<std::string> RunningSessions::ids() const {

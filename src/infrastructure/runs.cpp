@@ -1,5 +1,8 @@
 #include "infrastructure/runs.hpp"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "domain/port_command.hpp"
@@ -36,6 +39,40 @@ ports::PortEntry book_port(ports::PortBook& book, const RunRequest& request,
   });
 }
 
+enum class Answer { Started, NotRun, Unfinished, Ended, Late };
+
+// The shell's answer to the command line just typed. `before` is the view
+// from before it was typed, and `lines` the line ends it holds: a
+// continuation prompt after the last of them means the shell waits for more.
+Answer await_answer(pty_manager::ShellActivity& activity, const pty_manager::ShellActivity::View& before,
+                    std::uint64_t lines) {
+  const auto view = activity.wait(kAnswerLimit, [&](const auto& v) {
+    return v.ended || v.started > before.started || v.finished > before.finished ||
+           v.continued >= before.continued + lines;
+  });
+  if (view.started > before.started) return Answer::Started;
+  if (view.finished > before.finished) return Answer::NotRun;
+  if (view.continued >= before.continued + lines) return Answer::Unfinished;
+  if (view.ended) return Answer::Ended;
+  return Answer::Late;
+}
+
+// Drops the unfinished line the shell waits to have completed. zsh lets an
+// interrupt pass that comes while it is still drawing its continuation
+// prompt, so it is sent again until the shell's new prompt comes.
+void cancel_line(pty_manager::PtyState& pty, const pty_manager::PtySession& shell, const std::string& id) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::milliseconds kAgain{250};
+  auto& activity = *shell.activity;
+  const auto finished = activity.view().finished;
+  const auto deadline = Clock::now() + pty_manager::kSettleLimit;
+  while (Clock::now() < deadline) {
+    if (!pty.write_to(id, shell, kCtrlC)) return;
+    const auto view = activity.wait(kAgain, [&](const auto& v) { return v.ended || v.finished > finished; });
+    if (view.ended || view.finished > finished) return;
+  }
+}
+
 }  // namespace
 
 std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle& app,
@@ -43,51 +80,78 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
                                                             ports::PortBook& book,
                                                             running::RunningSessions& running,
                                                             const RunRequest& request) {
-  // The shell first. A refused one leaves the records of the session, and of
-  // a run that may go on in it, as they are; when no shell is left for the
-  // session, nothing of its records can still run.
-  auto session = pty_manager::open_session(app, pty, running, request.session_id, request.path,
-                                           pty_manager::SessionUse::Run);
-  if (!session) {
-    if (!pty.contains(request.session_id)) {
-      ports::release_port(book, request.session_id);
-      running::clear_running(running, request.session_id);
-    }
-    return std::unexpected(session.error());
-  }
-
-  // A shell opened just before is still starting: typed now, the command
-  // would be echoed twice, once before the prompt.
-  const auto& shell = **session;
-  shell.activity->wait_first_prompt(pty_manager::kSettleLimit,
-                                    [&] { return shell.master.line_editing(); });
-
-  // Recorded before the command is typed, so the shell's next prompt mark
-  // finds a run whose command has not started.
-  running.start_run(request.session_id);
   const std::string command(domain::text::trim_white_space(request.command));
+  // Typed, an empty line would run nothing and leave a port booked for it.
+  if (command.empty()) return std::unexpected(std::string(kNoCommand));
+  const auto& id = request.session_id;
+  const auto forget = [&] {
+    ports::release_port(book, id);
+    running::clear_running(running, id);
+  };
 
-  ports::PortEntry entry;
-  if (port_command::is_dev_command(command)) {
-    entry = book_port(book, request, command);
-  } else {
-    entry = ports::PortEntry{.project_id = request.session_id,
-                             .project_name = request.project_name,
-                             .port = request.preferred,
-                             .preferred = request.preferred,
-                             .moved = false,
-                             .listening = false,
-                             .command = command};
-  }
+  for (int attempt = 1;; ++attempt) {
+    // The shell first. A refused one leaves the records of the session, and
+    // of a run that may go on in it, as they are; when no shell is left for
+    // the session, nothing of its records can still run.
+    auto session = pty_manager::open_session(app, pty, running, id, request.path,
+                                             pty_manager::SessionUse::Run);
+    if (!session) {
+      if (!pty.contains(id)) forget();
+      return std::unexpected(session.error());
+    }
+    // A shell opened just before is still starting: typed now, the command
+    // would be echoed twice, once before the prompt.
+    const auto& shell = **session;
+    auto& activity = *shell.activity;
+    activity.wait_first_prompt(pty_manager::kFirstPromptLimit, [&] { return shell.master.line_editing(); });
 
-  auto typed = pty.write_to(request.session_id, **session, kCtrlU);
-  if (typed) typed = pty.write_to(request.session_id, **session, entry.command + "\r");
-  if (!typed) {
-    ports::release_port(book, request.session_id);
-    running::clear_running(running, request.session_id);
-    return std::unexpected(typed.error());
+    // Recorded before the command is typed, so that the marks it brings find
+    // the run.
+    running.start_run(id);
+    ports::PortEntry entry;
+    if (port_command::is_dev_command(command)) {
+      entry = book_port(book, request, command);
+    } else {
+      entry = ports::PortEntry{.project_id = id,
+                               .project_name = request.project_name,
+                               .port = request.preferred,
+                               .preferred = request.preferred,
+                               .moved = false,
+                               .listening = false,
+                               .command = command};
+    }
+
+    const auto before = activity.view();
+    const std::string line = entry.command + "\r";
+    auto typed = pty.write_to(id, shell, kCtrlU);
+    if (typed) typed = pty.write_to(id, shell, line);
+    if (!typed) {
+      forget();
+      return std::unexpected(typed.error());
+    }
+    const auto lines = static_cast<std::uint64_t>(std::count(line.begin(), line.end(), '\r') +
+                                                  std::count(line.begin(), line.end(), '\n'));
+    switch (await_answer(activity, before, lines)) {
+      case Answer::Started:
+      case Answer::Late:
+        running.launched(id);
+        return entry;
+      case Answer::NotRun:
+        forget();
+        return std::unexpected(std::string(kCommandNotRun));
+      case Answer::Unfinished:
+        // The shell would take whatever comes next as the rest of it. The
+        // interrupt that drops the line is sent once its editor waits, and
+        // its new prompt awaited.
+        forget();
+        cancel_line(pty, shell, id);
+        return std::unexpected(std::string(kCommandUnfinished));
+      case Answer::Ended:
+        forget();
+        if (attempt == 2) return std::unexpected(std::string(pty_manager::kShellEnded));
+        break;
+    }
   }
-  return entry;
 }
 
 std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports::PortBook& book,
@@ -95,11 +159,20 @@ std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports:
                                               const std::string& id) {
   // Without a recorded run, whatever runs in the terminal is the user's own:
   // it is not interrupted.
-  if (running.flag(id)) {
-    if (auto written = pty_manager::write_to_session(pty, id, kCtrlC); !written) return written;
+  const auto session = pty.find(id);
+  if (!running.phase(id) || !session) {
+    ports::release_port(book, id);
+    running::clear_running(running, id);
+    return {};
   }
-  ports::release_port(book, id);
-  running::clear_running(running, id);
+  running.stop(id);
+  // The interrupt goes to the group that holds the terminal, never to the
+  // shell: there it would abort a line typed next, or be let pass by a shell
+  // that is just starting the program. While the shell holds the terminal,
+  // the reader interrupts the program once it takes it.
+  const pid_t foreground = session->master.foreground_group();
+  if (foreground > 0 && foreground != session->shell_pid) ::kill(-foreground, SIGINT);
+  session->activity->stop_requested(foreground);
   return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -19,6 +20,15 @@ namespace quelto_app_lib::infrastructure::runs {
 inline constexpr std::string_view kCtrlU = "\x15";
 inline constexpr std::string_view kCtrlC = "\x03";
 
+// The refusals of `launch_project` beside those of `open_session`.
+inline constexpr std::string_view kNoCommand = "There is no command to run";
+inline constexpr std::string_view kCommandUnfinished = "The command is not complete";
+inline constexpr std::string_view kCommandNotRun = "The shell did not run the command";
+
+// How long a start waits for the shell's answer to its command line. A shell
+// that answers later still starts the run; it just is not waited for.
+inline constexpr std::chrono::milliseconds kAnswerLimit{5000};
+
 struct RunRequest {
   std::string session_id;
   std::string project_name;
@@ -28,16 +38,23 @@ struct RunRequest {
   std::uint16_t preferred = 0;
 };
 
-// Starts a run: records it, books a free port for a dev server (rewriting
-// the command when the port moved), makes sure the session's shell exists and
-// types the command into it. A failure drops the booking and the record again.
+// Starts a run: makes sure the session's shell exists and waits at its
+// prompt, records the run, books a free port for a dev server (rewriting the
+// command when the port moved), types the command and waits for the shell's
+// answer. A line the shell ran nothing for (empty, a syntax error) or that it
+// found unfinished (which is then cancelled) fails the start. A shell that
+// ends instead (an `exit` typed just before) is replaced once. A failure
+// drops the booking and the record again.
 std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle& app,
                                                             pty_manager::PtyState& pty,
                                                             ports::PortBook& book,
                                                             running::RunningSessions& running,
                                                             const RunRequest& request);
 
-// Interrupts the session's command and forgets its port and run at once.
+// Interrupts the run's command (the group that holds the terminal). The run,
+// and its port, are kept until the shell reports the command's end; the
+// session's reader sees the stop through. Without a recorded run, nothing is
+// interrupted and the session's port is forgotten.
 std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports::PortBook& book,
                                               running::RunningSessions& running,
                                               const std::string& id);

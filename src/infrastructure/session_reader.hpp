@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -16,12 +18,16 @@ struct PtySession;
 class ShellActivity;
 
 // The body of a session's reader thread. Forwards the shell's output as
-// `pty-output` events and acts on its marks until the shell ends; then reaps
-// the shell, removes the session, and ends a run still recorded for it
-// (its port released, `project-exited` with the shell's status). Marks and
-// the end are reported to `activity` after the run's records are updated.
+// `pty-output` events and acts on the marks of the shell `shell_pid` (those
+// of any other program are dropped) until the shell ends; then reaps the
+// shell, removes the session, and ends a run still recorded for it (its port
+// released, `project-exited` with the shell's status). Marks and the end are
+// reported to `activity` after the run's records are updated. While a run is
+// being stopped, it sees the stop through: each new group that takes the
+// terminal is interrupted, and one that does not end is terminated, then
+// killed.
 void read_session_output(platform::AppHandle& app, process::Fd reader, std::string id,
                          std::weak_ptr<PtySession> session, process::ChildWatch shell,
-                         std::shared_ptr<ShellActivity> activity);
+                         pid_t shell_pid, std::shared_ptr<ShellActivity> activity);
 
 }  // namespace quelto_app_lib::infrastructure::pty_manager

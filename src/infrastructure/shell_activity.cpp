@@ -1,30 +1,60 @@
 #include "infrastructure/shell_activity.hpp"
 
+#include <sys/eventfd.h>
+
 #include <algorithm>
 
 namespace quelto_app_lib::infrastructure::pty_manager {
 
 void ShellActivity::input_written(std::string_view bytes) {
-  if (bytes.find_first_of("\r\n\x03\x04") == std::string_view::npos) return;
+  // An interrupt is answered too, but not always (zsh lets one pass while it
+  // draws its prompt): it is not waited for.
+  const auto asks = std::count_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
+  if (asks == 0) return;
   std::lock_guard lock(m_mutex);
-  m_view.input_pending = true;
-  if (bytes.find('\x03') != std::string_view::npos) m_interrupted = true;
+  // Input for a running command is its own, unless the command leaves it.
+  if (m_view.phase == Phase::Running) {
+    m_typed_while_running += static_cast<unsigned>(asks);
+    return;
+  }
+  m_view.unanswered += static_cast<unsigned>(asks);
+}
+
+void ShellActivity::answered() {
+  if (m_view.unanswered > 0) --m_view.unanswered;
 }
 
 void ShellActivity::command_started() {
   {
     std::lock_guard lock(m_mutex);
-    m_view.command_running = true;
-    ++m_marks;
+    if (m_view.phase != Phase::Running) answered();
+    m_view.phase = Phase::Running;
+    ++m_view.started;
   }
   m_changed.notify_all();
 }
 
-void ShellActivity::command_finished() {
+void ShellActivity::command_finished(std::int32_t exit_code, bool input_left) {
   {
     std::lock_guard lock(m_mutex);
-    m_view.command_running = false;
-    ++m_marks;
+    if (input_left) m_view.unanswered += m_typed_while_running;
+    m_typed_while_running = 0;
+    // A finish after a start ends that command; without one it answers a
+    // line that ran nothing (empty, a syntax error, an interrupt).
+    if (m_view.phase != Phase::Running) answered();
+    m_view.phase = Phase::Prompt;
+    ++m_view.finished;
+    m_view.last_exit_code = exit_code;
+  }
+  m_changed.notify_all();
+}
+
+void ShellActivity::continuation_prompt() {
+  {
+    std::lock_guard lock(m_mutex);
+    answered();
+    m_view.phase = Phase::Continuation;
+    ++m_view.continued;
   }
   m_changed.notify_all();
 }
@@ -46,65 +76,36 @@ void ShellActivity::reader_closed() {
   m_changed.notify_all();
 }
 
+void ShellActivity::forget_unanswered() {
+  std::lock_guard lock(m_mutex);
+  m_view.unanswered = 0;
+}
+
 ShellActivity::View ShellActivity::view() const {
   std::lock_guard lock(m_mutex);
   return m_view;
 }
 
-ShellActivity::View ShellActivity::settle(std::chrono::milliseconds limit,
-                                          std::chrono::milliseconds grace,
-                                          std::chrono::milliseconds quiet,
-                                          const std::function<std::size_t()>& unread_input) {
-  using Clock = std::chrono::steady_clock;
-  constexpr std::chrono::milliseconds kReadCheck{10};
-  const auto deadline = Clock::now() + limit;
+ShellActivity::View ShellActivity::wait(std::chrono::milliseconds limit,
+                                        const std::function<bool(const View&)>& done) {
   std::unique_lock lock(m_mutex);
-  if (!m_view.input_pending || m_view.ended) return m_view;
-  const auto left = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  };
-  while (!m_view.ended && left().count() > 0) {
-    // Read by the shell, or by the program that runs in it.
-    while (!m_view.ended && left().count() > 0) {
-      lock.unlock();
-      const bool read = unread_input() == 0;
-      lock.lock();
-      if (read) break;
-      m_changed.wait_for(lock, std::min(kReadCheck, left()));
-    }
-    while (!m_view.ended && left().count() > 0) {
-      const auto seen = m_marks;
-      if (!m_changed.wait_for(lock, std::min(quiet, left()),
-                              [&] { return m_marks != seen || m_view.ended; })) {
-        break;
-      }
-    }
-    if (!m_view.command_running || m_view.ended) break;
-    // A command runs: one the input started may end at once, one it
-    // interrupted may take a while. When it ends, input it left unread
-    // goes to the shell: wait for that too.
-    if (!m_changed.wait_for(lock, std::min(m_interrupted ? left() : grace, left()),
-                            [&] { return !m_view.command_running || m_view.ended; })) {
-      break;
-    }
-    m_interrupted = false;
+  if (done) {
+    m_changed.wait_for(lock, limit, [&] { return done(m_view); });
+  } else {
+    m_changed.wait_for(lock, limit);
   }
-  m_view.input_pending = false;
-  m_interrupted = false;
   return m_view;
 }
 
-void ShellActivity::wait_first_prompt(std::chrono::milliseconds limit,
-                                      const std::function<bool()>& editing) {
+void ShellActivity::wait_first_prompt(std::chrono::milliseconds limit, const std::function<bool()>& editing) {
   using Clock = std::chrono::steady_clock;
   constexpr std::chrono::milliseconds kCheck{5};
   const auto deadline = Clock::now() + limit;
   std::unique_lock lock(m_mutex);
-  if (m_marks > 0) return;
   // The prompt's mark comes first, then the editor takes the terminal; a
   // shell may switch the terminal's modes on its own before its first prompt.
   while (!m_view.ended && Clock::now() < deadline) {
-    if (m_marks > 0) {
+    if (m_view.phase != Phase::Starting) {
       lock.unlock();
       const bool ready = editing();
       lock.lock();
@@ -117,6 +118,23 @@ void ShellActivity::wait_first_prompt(std::chrono::milliseconds limit,
 bool ShellActivity::wait_closed(std::chrono::milliseconds limit) {
   std::unique_lock lock(m_mutex);
   return m_changed.wait_for(lock, limit, [&] { return m_view.closed; });
+}
+
+void ShellActivity::stop_requested(pid_t foreground) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = foreground;
+  }
+  if (m_wake.valid()) ::eventfd_write(m_wake.get(), 1);
+}
+
+std::optional<pid_t> ShellActivity::take_stop() {
+  if (m_wake.valid()) {
+    eventfd_t ignored = 0;
+    ::eventfd_read(m_wake.get(), &ignored);
+  }
+  std::lock_guard lock(m_mutex);
+  return std::exchange(m_stop, std::nullopt);
 }
 
 }  // namespace quelto_app_lib::infrastructure::pty_manager

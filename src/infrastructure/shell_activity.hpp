@@ -1,27 +1,46 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
-#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
+
+#include "infrastructure/process/fd.hpp"
 
 namespace quelto_app_lib::infrastructure::pty_manager {
 
-// What one session's shell is doing, as far as its marks and its input tell:
-// whether a command runs (started, not finished), whether input that may
-// start or end one has not been answered by a mark yet, and whether the
-// shell has ended. The main thread writes input and waits here; the
-// session's reader reports marks and the end. The lock is taken last: no
-// other lock is taken while it is held.
+// What one session's shell is doing, as far as its own marks and the input
+// written into it tell. The main thread writes input and waits here; the
+// session's reader reports the shell's marks and its end. The lock is taken
+// last: no other lock is taken while it is held.
 class ShellActivity {
  public:
+  enum class Phase {
+    // No prompt yet.
+    Starting,
+    // At its prompt (the last mark ended a command, or none ran).
+    Prompt,
+    // At a continuation prompt: the command line typed so far is unfinished.
+    Continuation,
+    // A command runs.
+    Running,
+  };
+
   struct View {
-    bool command_running = false;
-    // Input the shell may act on (a line, an end of input, an interrupt) was
-    // written since the last wait for its answer.
-    bool input_pending = false;
+    Phase phase = Phase::Starting;
+    // Line ends typed at the shell's prompt that it has not answered by a
+    // mark yet.
+    unsigned unanswered = 0;
+    // Marks so far, by kind, and the exit code of the last finish.
+    std::uint64_t started = 0;
+    std::uint64_t finished = 0;
+    std::uint64_t continued = 0;
+    std::int32_t last_exit_code = 0;
     // The shell has ended.
     bool ended = false;
     // The reader is done with the session: its run, if any, is ended and the
@@ -29,16 +48,32 @@ class ShellActivity {
     bool closed = false;
   };
 
-  // Input was written into the terminal: a line end, Ctrl-C or Ctrl-D in it
-  // may make the shell start, end or leave a command.
+  // `wake` becomes readable when a stop is asked for; the reader polls it.
+  // Without one, nothing wakes the reader.
+  explicit ShellActivity(process::Fd wake = {}) : m_wake(std::move(wake)) {}
+
+  // Input was written into the terminal. At a prompt, each line end asks
+  // the shell for an answer: a command start, a new prompt, or a
+  // continuation prompt.
   void input_written(std::string_view bytes);
 
   void command_started();
-  void command_finished();
+  // `input_left`: input is still waiting in the terminal when the command
+  // ended; lines typed while it ran then go to the shell.
+  void command_finished(std::int32_t exit_code, bool input_left = false);
+  void continuation_prompt();
   void shell_ended();
   void reader_closed();
 
   View view() const;
+
+  // The terminal shows the shell waiting at its editor although lines are
+  // still owed an answer: they were taken by a command after all.
+  void forget_unanswered();
+
+  // Waits, at most `limit`, until `done` holds for the view, or anything
+  // changes when `done` is empty; returns the view then.
+  View wait(std::chrono::milliseconds limit, const std::function<bool(const View&)>& done = {});
 
   // Runs `fn` while the shell is known to live, with no report of its end
   // in between; its reader reaps it only after that report, so the shell's
@@ -51,34 +86,33 @@ class ShellActivity {
     return true;
   }
 
-  // Waits, at most `limit` in all, for the shell's answer to the input
-  // written since the last wait: until the input is read (`unread_input`
-  // tells how many bytes of complete lines nobody has read yet), then until
-  // the marks pause for `quiet`. A mark that came before the input was read
-  // may belong to an earlier command, so it answers nothing. When a command
-  // runs then, it waits `grace` for its end (a quick command, or `exit`), or
-  // up to the limit when the input interrupted it; after that end, input
-  // still unread goes to the shell, so the wait starts over. Returns at once
-  // when no such input was written.
-  View settle(std::chrono::milliseconds limit, std::chrono::milliseconds grace,
-              std::chrono::milliseconds quiet, const std::function<std::size_t()>& unread_input);
-
   // Waits, at most `limit`, until a shell that has not reached its first
   // prompt yet has: its prompt's mark has come and its line editor has taken
-  // the terminal (`editing` tells), or it has ended. Input typed before that is echoed by the
-  // terminal and then shown again by the editor.
+  // the terminal (`editing` tells), or it has ended. Input typed before that
+  // is echoed by the terminal and then shown again by the editor.
   void wait_first_prompt(std::chrono::milliseconds limit, const std::function<bool()>& editing);
 
   // Waits, at most `limit`, until the reader is done; true when it is.
   bool wait_closed(std::chrono::milliseconds limit);
 
+  // A stop was asked for while `foreground` held the terminal (the group its
+  // interrupt reached); wakes the reader, which watches the stop through.
+  void stop_requested(pid_t foreground);
+  // The reader's side: the group of the latest stop not taken yet.
+  std::optional<pid_t> take_stop();
+  int wake_fd() const { return m_wake.get(); }
+
  private:
+  void answered();
+
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   View m_view;
-  // Marks seen so far; and whether the pending input holds an interrupt.
-  unsigned long m_marks = 0;
-  bool m_interrupted = false;
+  // Line ends typed while a command ran: the shell reads those the command
+  // left in the terminal.
+  unsigned m_typed_while_running = 0;
+  std::optional<pid_t> m_stop;
+  process::Fd m_wake;
 };
 
 }  // namespace quelto_app_lib::infrastructure::pty_manager

@@ -85,9 +85,10 @@ bool dispatch_with(std::span<const CommandSpec> table, platform::AppHandle& app,
   auto task_call = std::make_shared<cmd::CommandCall>(std::string(name), std::move(args), app,
                                                       bytes_payload);
   auto task_responder = std::make_shared<platform::Responder>(std::move(responder));
-  app.tasks().spawn([spec, task_call, task_responder] {
+  auto queued = app.tasks().spawn([spec, task_call, task_responder] {
     task_responder->answer(run_handler(*spec, *task_call));
   });
+  if (!queued) task_responder->answer(std::unexpected(queued.error()));
   return true;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/task_pool.hpp"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace quelto_app_lib::platform {
@@ -23,17 +26,28 @@ TaskPool::TaskPool(std::size_t max_threads) : m_shared(std::make_shared<Shared>(
 
 TaskPool::~TaskPool() = default;
 
-void TaskPool::spawn(std::function<void()> task) {
+std::expected<void, std::string> TaskPool::spawn(std::function<void()> task) {
   std::unique_lock lock(m_shared->mutex);
-  m_shared->queue.push_back(std::move(task));
   // Each queued task needs a free worker; sleeping workers count as free.
-  if (m_shared->queue.size() > m_shared->waiting && m_shared->threads < m_shared->max_threads) {
+  if (m_shared->queue.size() + 1 > m_shared->waiting && m_shared->threads < m_shared->max_threads) {
     ++m_shared->threads;
     lock.unlock();
-    std::thread(&TaskPool::worker, m_shared).detach();
-    return;
+    try {
+      std::thread(&TaskPool::worker, m_shared).detach();
+    } catch (const std::system_error& e) {
+      lock.lock();
+      --m_shared->threads;
+      // Without any worker the task would wait for ever; with one, it waits
+      // its turn.
+      if (m_shared->threads == 0) {
+        return std::unexpected(fmt::format("Cannot start a task: {}", e.code().message()));
+      }
+    }
+    if (!lock.owns_lock()) lock.lock();
   }
+  m_shared->queue.push_back(std::move(task));
   m_shared->work_ready.notify_one();
+  return {};
 }
 
 void TaskPool::wait_idle() {

@@ -3,8 +3,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <expected>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 
 namespace quelto_app_lib::platform {
 
@@ -19,7 +22,9 @@ class TaskPool {
   // Worker threads are detached and hold the pool's state alive themselves.
   ~TaskPool();
 
-  void spawn(std::function<void()> task);
+  // Queues the task; fails, without queueing it, only when no worker runs
+  // and none can be started (the system is out of threads).
+  std::expected<void, std::string> spawn(std::function<void()> task);
 
   // Blocks until no task is queued or running (used by the headless runner).
   void wait_idle();

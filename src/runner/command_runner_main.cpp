@@ -2,6 +2,7 @@
 // standard input, one JSON line per answer and per event on standard output.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -44,11 +45,19 @@ struct Pending {
   int count = 0;
 };
 
-std::string answer_line(const Json& id, const platform::Reply& reply) {
-  const std::string id_text = id.dump();
-  if (reply) return "{\"id\":" + id_text + ",\"ok\":" + *reply + "}";
-  return "{\"id\":" + id_text + ",\"err\":" + Json(reply.error()).dump() + "}";
+// Texts may hold bytes that are not UTF-8 (a request line's, a file name's):
+// they are written with U+FFFD in their place.
+std::string dump_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+std::string answer_line(const Json& id, const platform::Reply& reply) {
+  const std::string id_text = dump_text(id);
+  if (reply) return "{\"id\":" + id_text + ",\"ok\":" + *reply + "}";
+  return "{\"id\":" + id_text + ",\"err\":" + dump_text(Json(reply.error())) + "}";
+}
+
+std::string error_line(const std::string& text) { return dump_text(Json{{"error", text}}); }
 
 // One line's request: a pause, or a command call.
 struct Request {
@@ -61,15 +70,42 @@ struct Request {
 // The longest pause a line may ask for.
 constexpr std::uint64_t kMaxWaitMs = 600'000;
 
+// Values nested deeper are refused before they are read: writing or copying
+// one recurses as deep as it is nested.
+constexpr std::size_t kMaxNesting = 512;
+
+// How deep the arrays and objects of a JSON text nest, strings skipped.
+std::size_t nesting_of(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 // A well-formed line of the wrong shape gets an error line, not an end of the
-// runner: the answer to its id when it has one, else a plain error line.
-std::expected<Request, std::string> read_request(const Json& line) {
+// runner: the answer to its id when it has one, else a plain error line. Its
+// parts are moved out, never copied: copying a deeply nested value would
+// recurse as deep as it is nested.
+std::expected<Request, std::string> read_request(Json& line) {
   const auto refuse = [&](const std::string& text) {
     const std::string message = "bad request line: " + text;
     if (line.is_object() && line.contains("id")) {
       return answer_line(line["id"], std::unexpected(message));
     }
-    return Json{{"error", message}}.dump();
+    return error_line(message);
   };
   if (!line.is_object()) return std::unexpected(refuse("not a JSON object"));
   Request request;
@@ -80,11 +116,11 @@ std::expected<Request, std::string> read_request(const Json& line) {
     request.wait = std::chrono::milliseconds(wait->get<std::uint64_t>());
     return request;
   }
-  if (const auto id = line.find("id"); id != line.end()) request.id = *id;
   const auto cmd = line.find("cmd");
   if (cmd == line.end() || !cmd->is_string()) return std::unexpected(refuse("`cmd` is not a text"));
   request.name = cmd->get<std::string>();
-  if (const auto args = line.find("args"); args != line.end()) request.args = *args;
+  if (const auto id = line.find("id"); id != line.end()) request.id = std::move(*id);
+  if (const auto args = line.find("args"); args != line.end()) request.args = std::move(*args);
   return request;
 }
 
@@ -111,11 +147,15 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (nesting_of(line) > kMaxNesting) {
+      write_line(error_line("bad request line: nested deeper than " + std::to_string(kMaxNesting) + " levels"));
+      continue;
+    }
     Json request;
     try {
       request = Json::parse(line);
     } catch (const Json::exception& e) {
-      write_line(Json{{"error", std::string("bad request line: ") + e.what()}}.dump());
+      write_line(error_line(std::string("bad request line: ") + e.what()));
       continue;
     }
     auto parsed = read_request(request);

@@ -74,6 +74,26 @@ TEST(ApplyPort, RewritesPortOptionsOrAddsOneByKind) {
       {"a --port=1 --port 2 PORT=3", 9, "Node", "a --port=9 --port 9 PORT=9"},
       {"x --port=abc --port 2", 9, "Node", "x --port=9abc --port 2"},  // stops at no digits
       {"npm start", 4201, "angular", "PORT=4201 npm start"},           // kinds match exactly
+      // A line of several commands: every one of them gets the port, and the
+      // user's shell keeps none.
+      {"npm ci && npm run dev", 4201, "Node", "(export PORT=4201; npm ci && npm run dev)"},
+      {"sleep 3; node server.js", 4201, "Node", "(export PORT=4201; sleep 3; node server.js)"},
+      {"nvm use || true; npm start", 3001, "Node", "(export PORT=3001; nvm use || true; npm start)"},
+      {"PORT=4200 npm ci && npm start", 4201, "Node", "(export PORT=4201; npm ci && npm start)"},
+      {"cat a | node s.js", 9, "Go", "(export PORT=9; cat a | node s.js)"},
+      {"time cargo run", 9, "Rust", "(export PORT=9; time cargo run)"},
+      {"npm ci && npm start # local", 9, "Node", "(export PORT=9; npm ci && npm start) # local"},
+      {"npm run dev -- --port=4200; echo", 4201, "Node",
+       "(export PORT=4201; npm run dev -- --port=4201; echo)"},
+      // Operators and comment signs inside quotes or words do not count.
+      {"node -e 'a(); b()' s.js", 9, "Node", "PORT=9 node -e 'a(); b()' s.js"},
+      {"echo \"a;b\" x#y", 9, "Node", "PORT=9 echo \"a;b\" x#y"},
+      {"npm start # local", 9, "Node", "PORT=9 npm start # local"},
+      // Options of a kind go to the last command, before a comment.
+      {"npm ci && ng serve", 4201, "Angular", "npm ci && ng serve --port 4201"},
+      {"ng serve # dev", 4201, "Angular", "ng serve --port 4201 # dev"},
+      {"./gradlew clean; ./gradlew bootRun", 9, "SpringBoot",
+       "./gradlew clean; ./gradlew bootRun --args=--server.port=9"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(apply_port(c.command, c.port, c.kind), c.result) << c.command;

@@ -58,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CodeTwoSigns", OSC + "D;+-7" + BEL, "", {D(0)}, ""},
         Case{"FieldsAfterCodeIgnored", OSC + "D;5;extra" + BEL, "", {D(5)}, ""},
         Case{"StartedWithFields", OSC + "C;x;y" + BEL, "", {C()}, ""},
+        // The program that printed a mark, as the session's hooks name it.
+        Case{"StartedNamesItsShell", OSC + "C;aid=4242" + BEL, "", {CommandStarted{"4242"}}, ""},
+        Case{"FinishedNamesItsShell", OSC + "D;130;aid=77" + BEL, "", {CommandFinished{130, "77"}}, ""},
+        Case{"ContinuationPrompt", OSC + "A;k=s;aid=9" + BEL, "", {ContinuationPrompt{"9"}}, ""},
+        Case{"PrimaryPromptIsNoMark", OSC + "A;aid=9" + BEL + "$ ", "$ ", {}, ""},
         Case{"StringTerminator", OSC + "D;130" + ST + "$ ", "$ ", {D(130)}, ""},
         Case{"StringTerminatorStarted", "a" + OSC + "C" + ST + "b", "ab", {C()}, ""},
         Case{"UnknownKindRemoved", "a" + OSC + "A" + BEL + "b", "ab", {}, ""},

@@ -33,8 +33,8 @@ TEST_P(StartupFiles, MatchGoldenTextByteForByte) {
   const auto zsh = zshrc(c.root);
   EXPECT_EQ(bash, golden("bash_" + c.name + ".txt"));
   EXPECT_EQ(zsh, golden("zshrc_" + c.name + ".txt"));
-  EXPECT_EQ(std::count(bash.begin(), bash.end(), '\n'), 18);
-  EXPECT_EQ(std::count(zsh.begin(), zsh.end(), '\n'), 42);
+  EXPECT_EQ(std::count(bash.begin(), bash.end(), '\n'), 19);
+  EXPECT_EQ(std::count(zsh.begin(), zsh.end(), '\n'), 43);
   EXPECT_EQ(bash.find('\t'), std::string::npos);
   // The escapes stay two characters for the shell to expand.
   EXPECT_EQ(bash.find('\x1b'), std::string::npos);
@@ -77,6 +77,11 @@ TEST(StartupNames, CarryTheSafeIdAndNeverClash) {
   // Stable for one id, so a session finds its files again after a restart.
   EXPECT_EQ(zsh_folder_name("my-app"), zsh_folder_name("my-app"));
   EXPECT_EQ(startup_key("x").find('/'), std::string::npos);
+  // An id far too long for a file name still gives a short, distinct name.
+  const std::string long_id(5000, 'a');
+  EXPECT_LT(zsh_folder_name(long_id).size(), 128u);
+  EXPECT_TRUE(bash_file_name(long_id).starts_with("quelto-" + std::string(64, 'a') + "-"));
+  EXPECT_NE(bash_file_name(long_id), bash_file_name(long_id + "b"));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(LaunchProject, FailedStartDropsTheBookingAndTheRunRecord) {
     const auto entry = infra::runs::launch_project(app, pty, book, running, request);
     ASSERT_FALSE(entry) << command;
     EXPECT_EQ(entry.error(), "No such file or directory");
-    EXPECT_EQ(running.flag("s"), std::nullopt);
+    EXPECT_EQ(running.phase("s"), std::nullopt);
     EXPECT_TRUE(book.with_entries([](auto& entries) { return entries.empty(); }));
     EXPECT_FALSE(pty.contains("s"));
   }

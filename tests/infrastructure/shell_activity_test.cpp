@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,104 +9,100 @@
 namespace {
 
 using quelto_app_lib::infrastructure::pty_manager::ShellActivity;
+using Phase = ShellActivity::Phase;
 using namespace std::chrono_literals;
 
-enum class Step { Started, Finished, Ended };
-
-// What the shell does after the input, as its reader reports it, and what
-// a waiting call then sees.
-struct Case {
-  std::string name;
-  std::string input;
-  std::vector<Step> answer;
-  bool command_running;
-  bool ended;
+// One step of what reaches a session: input written, or a mark of its shell.
+struct Step {
+  enum Kind { Input, Started, Finished, FinishedWithInputLeft, Continued } kind;
+  std::string input = {};
 };
 
-class Settle : public testing::TestWithParam<Case> {};
+struct Case {
+  std::string name;
+  std::vector<Step> steps;
+  Phase phase;
+  unsigned unanswered;
+};
 
-TEST_P(Settle, WaitsForTheShellsAnswerToInput) {
+class Answers : public testing::TestWithParam<Case> {};
+
+TEST_P(Answers, FollowThePromptAndTheLinesItOwes) {
   const auto& c = GetParam();
   ShellActivity activity;
-  activity.input_written(c.input);
-  std::thread reader([&] {
-    for (const auto step : c.answer) {
-      std::this_thread::sleep_for(20ms);
-      if (step == Step::Started) activity.command_started();
-      if (step == Step::Finished) activity.command_finished();
-      if (step == Step::Ended) activity.shell_ended();
+  // Every case starts at a prompt.
+  activity.command_finished(0);
+  for (const auto& step : c.steps) {
+    switch (step.kind) {
+      case Step::Input: activity.input_written(step.input); break;
+      case Step::Started: activity.command_started(); break;
+      case Step::Finished: activity.command_finished(0); break;
+      case Step::FinishedWithInputLeft: activity.command_finished(0, true); break;
+      case Step::Continued: activity.continuation_prompt(); break;
     }
-  });
-  // Bounds far above the steps' pace: a case that needs them waits for its
-  // answer, and only the one that never comes runs into the grace.
-  const auto view = activity.settle(5s, 300ms, 100ms, [] { return std::size_t{0}; });
-  reader.join();
-  EXPECT_EQ(view.command_running, c.command_running);
-  EXPECT_EQ(view.ended, c.ended);
-  EXPECT_FALSE(view.input_pending && !view.ended);
+  }
+  const auto view = activity.view();
+  EXPECT_EQ(view.phase, c.phase);
+  EXPECT_EQ(view.unanswered, c.unanswered);
 }
+
+const Step kStarted{Step::Started};
+const Step kFinished{Step::Finished};
+const Step kFinishedWithInputLeft{Step::FinishedWithInputLeft};
+const Step kContinued{Step::Continued};
+Step typed(std::string text) { return Step{Step::Input, std::move(text)}; }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Settle,
+    Cases, Answers,
     testing::Values(
-        Case{"EmptyLineAnsweredByAPrompt", "\r", {Step::Finished}, false, false},
-        Case{"QuickCommandEnds", "ls\r", {Step::Started, Step::Finished}, false, false},
-        Case{"ExitEndsTheShell", "exit\r", {Step::Started, Step::Ended}, true, true},
-        Case{"EndOfInputEndsTheShell", "\x04", {Step::Ended}, false, true},
-        Case{"InterruptEndsTheCommand", "\x03", {Step::Finished}, false, false},
-        Case{"LongCommandKeepsRunning", "sleep 30\r", {Step::Started}, true, false}),
+        // A slow hook: the line is read, its start not reported yet.
+        Case{"LineNotAnsweredYet", {typed("sleep 30\r")}, Phase::Prompt, 1},
+        Case{"CommandStarted", {typed("sleep 30\r"), kStarted}, Phase::Running, 0},
+        Case{"QuickCommandEnded", {typed("ls\r"), kStarted, kFinished}, Phase::Prompt, 0},
+        Case{"EmptyLineAnsweredByAPrompt", {typed("\r"), kFinished}, Phase::Prompt, 0},
+        Case{"UnfinishedLine", {typed("for i in 1 2; do\r"), kContinued}, Phase::Continuation, 0},
+        Case{"InterruptAtTheContinuation",
+             {typed("echo 'a\r"), kContinued, typed("\x03"), kFinished}, Phase::Prompt, 0},
+        // Input for a running program is its own; and without a line end it
+        // asks for nothing.
+        Case{"InputOfARunningCommand", {typed("x\r"), kStarted, typed("y\r\x03")}, Phase::Running, 0},
+        Case{"InterruptIsNotWaitedFor", {typed("ls\x03")}, Phase::Prompt, 0},
+        // A line typed while a command ran, left in the terminal when it
+        // ended, goes to the shell.
+        Case{"LineLeftByACommand", {typed("x\r"), kStarted, typed("y\r"), kFinishedWithInputLeft},
+             Phase::Prompt, 1},
+        Case{"HalfTypedLine", {typed("ls -l")}, Phase::Prompt, 0},
+        Case{"TwoLinesAtOnce", {typed("a\rb\r"), kStarted}, Phase::Running, 1}),
     [](const auto& info) { return info.param.name; });
 
-// `exit` typed just after a command: that command's mark has come, but the
-// shell reads `exit` only later, longer than a pause of its marks lasts.
-TEST(ShellActivity, MarksBeforeTheInputIsReadAnswerNothing) {
+TEST(ShellActivity, WaitsForAnAnswerOrTheLimit) {
   ShellActivity activity;
-  activity.command_started();
-  activity.input_written("exit\r");
-  activity.command_finished();
-  std::atomic<std::size_t> unread{5};
-  std::thread shell([&] {
-    std::this_thread::sleep_for(250ms);
-    unread = 0;
-    std::this_thread::sleep_for(10ms);
-    activity.command_started();
+  std::thread reader([&] {
     std::this_thread::sleep_for(20ms);
-    activity.shell_ended();
+    activity.command_finished(3);
   });
-  const auto view = activity.settle(5s, 300ms, 100ms, [&] { return unread.load(); });
-  shell.join();
-  EXPECT_TRUE(view.ended);
+  const auto view = activity.wait(5s, [](const auto& v) { return v.finished > 0; });
+  reader.join();
+  EXPECT_EQ(view.phase, Phase::Prompt);
+  EXPECT_EQ(view.last_exit_code, 3);
+  EXPECT_EQ(activity.wait(1ms, [](const auto& v) { return v.started > 0; }).started, 0u);
 }
 
-// `exit` typed while a command runs that does not read it: the shell
-// reads it when the command has ended.
-TEST(ShellActivity, InputLeftByACommandIsReadByTheShell) {
+TEST(ShellActivity, EndAndClose) {
   ShellActivity activity;
-  activity.command_started();
-  activity.input_written("exit\r");
-  std::atomic<std::size_t> unread{5};
-  std::thread shell([&] {
-    std::this_thread::sleep_for(200ms);
-    activity.command_finished();
-    std::this_thread::sleep_for(20ms);
-    unread = 0;
-    activity.command_started();
-    std::this_thread::sleep_for(20ms);
-    activity.shell_ended();
-  });
-  const auto view = activity.settle(5s, 100ms, 50ms, [&] { return unread.load(); });
-  shell.join();
-  EXPECT_TRUE(view.ended);
-}
-
-TEST(ShellActivity, InputWithoutALineEndIsNotWaitedFor) {
-  ShellActivity activity;
-  activity.input_written("ls -l");
-  EXPECT_FALSE(activity.view().input_pending);
   EXPECT_FALSE(activity.wait_closed(0ms));
+  EXPECT_TRUE(activity.while_alive([] {}));
   activity.reader_closed();
   EXPECT_TRUE(activity.wait_closed(0ms));
   EXPECT_FALSE(activity.while_alive([] {}));
+}
+
+TEST(ShellActivity, AStopIsTakenOnce) {
+  ShellActivity activity;
+  EXPECT_EQ(activity.take_stop(), std::nullopt);
+  activity.stop_requested(42);
+  EXPECT_EQ(activity.take_stop(), 42);
+  EXPECT_EQ(activity.take_stop(), std::nullopt);
 }
 
 }  // namespace

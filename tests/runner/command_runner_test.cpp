@@ -31,6 +31,14 @@ TEST(CommandRunner, LinesOfTheWrongShapeGetAnErrorLine) {
       {R"(42)", false},
       {R"({"cmd":["list_ports"]})", false},
       {R"({not json)", false},
+      // Bytes that are not UTF-8, in a text and in a name.
+      {"{\"id\":104,\"cmd\":\"list_ports\",\"args\":{\"x\":\"\xff\"}}", false},
+      {"{\"id\":\"\xfe\",\"cmd\":\"x\xff\"}", false},
+      // Nested far deeper than any request.
+      {std::string(100'000, '[') + std::string(100'000, ']'), false},
+      {"{\"id\":105,\"cmd\":\"list_ports\",\"args\":" + std::string(100'000, '[') +
+           std::string(100'000, ']') + "}",
+       false},
   };
   RunnerSession runner;
   for (const auto& c : cases) runner.send_line(c.line);

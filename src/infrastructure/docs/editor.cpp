@@ -61,7 +61,9 @@ std::expected<void, std::string> launch_editor(const std::string& folder, const 
   const auto begin = Clock::now();
   for (;;) {
     if (Clock::now() - begin >= timings.watch) {
-      process::start_detached_thread("editor waiter", [child] { child->wait(); });
+      // Without a thread to wait for it, the editor is reaped by nobody and
+      // stays a zombie once it ends; it still runs.
+      (void)process::start_detached_thread("editor waiter", [child] { child->wait(); });
       return {};
     }
     const auto status = child->try_wait();

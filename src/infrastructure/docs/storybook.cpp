@@ -1,6 +1,7 @@
 #include "infrastructure/docs/storybook.hpp"
 
 #include <fmt/format.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -42,16 +43,27 @@ struct Readers {
   std::atomic<int> running{2};
 };
 
-void start_readers(process::Started& started, const std::shared_ptr<UrlSlot>& slot) {
+// Without a thread for a reader, the server is ended: nothing would read its
+// output, and it would stop once its pipe is full.
+std::expected<void, std::string> start_readers(process::Started& started, const std::shared_ptr<UrlSlot>& slot) {
   auto readers = std::make_shared<Readers>();
   readers->child = started.child;
+  int not_started = 2;
   for (auto* pipe : {&started.out, &started.err}) {
-    process::start_detached_thread("Storybook output reader",
-                                   [slot, readers, fd = std::make_shared<process::Fd>(std::move(*pipe))] {
-                                     read_storybook_output(slot, std::move(*fd));
-                                     if (readers->running.fetch_sub(1) == 1) readers->child->wait();
-                                   });
+    auto reader = process::start_detached_thread(
+        "Storybook output reader", [slot, readers, fd = std::make_shared<process::Fd>(std::move(*pipe))] {
+          read_storybook_output(slot, std::move(*fd));
+          if (readers->running.fetch_sub(1) == 1) readers->child->wait();
+        });
+    if (!reader) {
+      ::kill(-started.child->pid(), SIGKILL);
+      // The last reader to finish waits for the server; with none left, this does.
+      if (readers->running.fetch_sub(not_started) == not_started) readers->child->wait();
+      return reader;
+    }
+    --not_started;
   }
+  return {};
 }
 
 // Whether the entry's server has ended; a failing question counts as running.
@@ -151,7 +163,7 @@ std::expected<std::string, std::string> start_storybook(const std::string& proje
       auto started = process::start(options);
       if (!started) return std::unexpected(started.error());
       auto slot = std::make_shared<UrlSlot>();
-      start_readers(*started, slot);
+      if (auto reading = start_readers(*started, slot); !reading) return std::unexpected(reading.error());
       registry.insert(lock, project_id, StorybookProcess{started->child, slot});
     }
   }

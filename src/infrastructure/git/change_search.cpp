@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -352,9 +353,15 @@ std::optional<bool> find_change(const Repository& repository, const std::optiona
   } else {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < shares.size(); ++i) {
-      threads.emplace_back([&, i] {
+      const auto diff = [&, i] {
         run_diff(search, handles[i].get(), index.get(), tree, Compare::IndexToWorkdir, shares[i]);
-      });
+      };
+      // Out of threads, this thread does the share itself.
+      try {
+        threads.emplace_back(diff);
+      } catch (const std::system_error&) {
+        diff();
+      }
     }
     for (auto& thread : threads) thread.join();
     take_index_back();

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <expected>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace quelto_app_lib::infrastructure::process {
 
-// Runs `body` on a new detached thread. A thread that cannot be made is a
-// broken invariant: the process ends, naming `what`.
-void start_detached_thread(std::string_view what, std::function<void()> body);
+// Runs `body` on a new detached thread. When the system has no thread to
+// give, `body` does not run and the error text names `what`.
+std::expected<void, std::string> start_detached_thread(std::string_view what, std::function<void()> body);
 
 }  // namespace quelto_app_lib::infrastructure::process

@@ -53,10 +53,14 @@ bool PseudoTerminal::line_editing() const {
   return ::tcgetattr(m_master.get(), &modes) == 0 && (modes.c_lflag & ICANON) == 0;
 }
 
-std::size_t PseudoTerminal::unread_input() const {
+pid_t PseudoTerminal::foreground_group() const { return ::tcgetpgrp(m_master.get()); }
+
+std::size_t PseudoTerminal::unread_input() const { return unread_input_of(m_master.get()); }
+
+std::size_t unread_input_of(int master_fd) {
   // The count is kept on the terminal's own side, opened here through the
   // master so that no other terminal of the same name can be met.
-  process::Fd slave(::ioctl(m_master.get(), TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  process::Fd slave(::ioctl(master_fd, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC));
   int count = 0;
   if (!slave.valid() || ::ioctl(slave.get(), FIONREAD, &count) != 0 || count < 0) return 0;
   return static_cast<std::size_t>(count);

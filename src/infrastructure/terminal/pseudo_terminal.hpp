@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,10 @@ class PseudoTerminal {
   // not a line at a time.
   bool line_editing() const;
 
+  // The process group in the terminal's foreground: the shell's own while
+  // it has no job running; -1 when it cannot be told.
+  pid_t foreground_group() const;
+
   // Bytes of complete input lines that the program on the terminal has not
   // read yet; 0 when that cannot be told.
   std::size_t unread_input() const;
@@ -46,6 +52,10 @@ class PseudoTerminal {
   process::Fd m_master;
   std::string m_slave_path;
 };
+
+// Bytes of complete input lines that the program on the terminal of the
+// master `master_fd` has not read yet; 0 when that cannot be told.
+std::size_t unread_input_of(int master_fd);
 
 // How long a write waits for a terminal that takes no input (the program in
 // it does not read): the caller holds the main thread meanwhile.

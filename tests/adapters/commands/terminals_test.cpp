@@ -133,14 +133,18 @@ TEST_P(Sessions, CtrlCEndsTheRunWith130) {
   EXPECT_EQ((*exited)["exit_code"], 130);
 }
 
-TEST_P(Sessions, StopForgetsThePortAtOnceWithoutAnEvent) {
+// A stop keeps the run, and its port, until the program has ended; then the
+// run ends like any other and the shell takes commands again.
+TEST_P(Sessions, StopEndsTheRunThenFreesItsPort) {
   start_sleeping_run("s");
   EXPECT_EQ(ok(m_runner->call("list_ports")).size(), 1u);
   EXPECT_EQ(ok(m_runner->call("stop_project", {{"projectId", "s"}})), Json(nullptr));
+  const auto exited = m_runner->wait_event("project-exited", "s");
+  ASSERT_TRUE(exited);
+  EXPECT_EQ((*exited)["exit_code"], 130);
   EXPECT_EQ(ok(m_runner->call("list_ports")), Json::array());
   type("s", "echo after-$((2+3))\r");
   ASSERT_TRUE(m_runner->wait_output("s", "after-5")) << m_runner->output("s");
-  EXPECT_TRUE(event_lines(m_runner->lines(), "project-exited", "s").empty());
 }
 
 TEST_P(Sessions, ResizeIsSeenByTheShell) {
@@ -369,8 +373,8 @@ TEST(RunsOfServers, MovedPortRewritesTheCommandAndListsSortedByPort) {
   const auto second = ok(runner.call("start_project", start_args("a", "ng serve", root, base, "Angular")));
   EXPECT_EQ(second["port"], base + 2);
   EXPECT_EQ(second["command"], "ng serve --port " + std::to_string(base + 2));
-  // A build books nothing, and keeps an older entry of its session.
-  const auto build = ok(runner.call("start_project", start_args("a", "npm run build", root, base + 3)));
+  // A build books nothing.
+  const auto build = ok(runner.call("start_project", start_args("c", "true build", root, base + 3)));
   EXPECT_EQ(build["port"], base + 3);
   EXPECT_EQ(build["moved"], false);
 
@@ -401,6 +405,26 @@ TEST_F(Runs, UnknownSessionsAndBadArguments) {
   EXPECT_TRUE(m_runner.call("start_project", too_high)["err"].get<std::string>().starts_with(
       "invalid args `preferred`"));
   EXPECT_EQ(ok(m_runner.call("list_ports")), Json::array());
+}
+
+// An id far too long for a file name still names a terminal that runs.
+TEST_F(Runs, VeryLongSessionIdRuns) {
+  const std::string id(5000, 'x');
+  const auto port = quelto_test::free_port_run(1);
+  ok(m_runner.call("start_project", start_args(id, "echo long-$((2*21))", m_root, port)));
+  EXPECT_TRUE(m_runner.wait_output(id, "long-42")) << m_runner.output(id);
+  EXPECT_TRUE(m_runner.wait_event("project-exited", id));
+}
+
+// A shell just opened, and at once replaced by one in another folder, ends.
+TEST_F(Runs, JustOpenedShellIsReplaced) {
+  fs::create_directories(m_root / "a");
+  fs::create_directories(m_root / "b");
+  for (int round = 0; round < 10; ++round) {
+    const auto folder = m_root / (round % 2 == 0 ? "a" : "b");
+    const auto answer = m_runner.call("open_shell", {{"projectId", "h"}, {"path", folder.string()}});
+    ASSERT_TRUE(answer.contains("ok")) << "round " << round << ": " << answer.dump();
+  }
 }
 
 TEST_F(Runs, StopLeavesTheUsersOwnCommandAlone) {
@@ -495,6 +519,44 @@ TEST_P(DescriptorLimit, OpenShellNamesTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(Shells, DescriptorLimit, testing::Values("bash", "zsh"),
                          [](const auto& info) { return info.param; });
+
+// Out of threads and processes, a terminal that cannot open and a git
+// listing that cannot start say why, and the runner goes on. The limit
+// counts per user: root, whom it does not bind, runs the runner as nobody.
+TEST(ProcessLimit, OpenShellAndGitTasksAnswerAnError) {
+  const bool root = ::geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
+  // A folder the runner's user may use, for its HOME and TMPDIR.
+  std::string dir_template = (root ? fs::path("/tmp") : fs::temp_directory_path()).string() + "/quelto-limit-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir_template.data()), nullptr);
+  const fs::path dir = dir_template;
+  fs::permissions(dir, fs::perms::all);
+  bool refused = false;
+  for (int limit = 1; limit <= 6; ++limit) {
+    std::vector<std::string> launcher;
+    if (root) launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    launcher.push_back("prlimit");
+    launcher.push_back(fmt::format("--nproc={0}:{0}", limit));
+    RunnerSession runner({"QUELTO_RUNNER_SHELL=bash", "HOME=" + dir.string(), "TMPDIR=" + dir.string()}, launcher);
+    std::vector<Json> answers;
+    for (int k = 0; k < 3; ++k) {
+      answers.push_back(runner.call("open_shell", {{"projectId", fmt::format("s{}", k)}, {"path", dir.string()}}));
+    }
+    answers.push_back(runner.call("list_git_branches", {{"path", dir.string()}}));
+    for (const auto& answer : answers) {
+      ASSERT_TRUE(answer.contains("ok") || answer.contains("err")) << "limit " << limit << ": " << answer.dump();
+      if (!answer.contains("err")) continue;
+      refused = true;
+      const auto error = answer["err"].get<std::string>();
+      EXPECT_NE(error.find("Resource temporarily unavailable"), std::string::npos) << "limit " << limit << ": " << error;
+    }
+    EXPECT_TRUE(runner.call("list_ports").contains("ok")) << "limit " << limit;
+    EXPECT_EQ(runner.finish(), 0) << "limit " << limit;
+  }
+  EXPECT_TRUE(refused);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
 
 // A flood of output while the page does not read: memory stays bounded and
 // Ctrl-C still stops the program at once.
