@@ -77,22 +77,22 @@ describe('PtyService with the desktop host', () => {
     bridge.emit('project-exited', { project_id: `${run}::b`, exit_code: 130 });
     expect(state.failedExit(p)).toBe(1);
     await pty.stopProject(p);
-    expect(calls().at(-1)).toBe(`stop_project ${run}`);
+    expect(bridge.callsOf('stop_project').at(-1)).toEqual({ projectId: run });
     expect(state.failedExit(p)).toBeNull();
     expect(tabs.openTerminalProjectIds()).toEqual([]);
   });
 
   it('stops every running session of a project and closes only a running tab\'s own session', async () => {
-    const { pty, state, tabs, calls } = setup();
+    const { pty, state, tabs, bridge } = setup();
     const p = project({ id: 'app', runners: [r('a', 'x'), r('b', 'y')] });
     const run = projectRunId(p);
     await pty.startProject(p);
     await pty.closeTerminalTab(`${run}::a`);
-    expect(calls().at(-1)).toBe(`stop_project ${run}::a`);
+    expect(bridge.callsOf('stop_project').at(-1)).toEqual({ projectId: `${run}::a` });
     expect(state.isProjectRunning(p)).toBe(true);
     expect(tabs.openTerminalProjectIds()).toEqual([`${run}::b`]);
     await pty.stopProject(p);
-    expect(calls().at(-1)).toBe(`stop_project ${run}::b`);
+    expect(bridge.callsOf('stop_project').at(-1)).toEqual({ projectId: `${run}::b` });
     expect(state.isProjectRunning(p)).toBe(false);
   });
 
@@ -190,6 +190,27 @@ describe('PtyService: starts, stops and restarts do not race', () => {
     expect(bridge.callsOf('stop_project')).toEqual([{ projectId: run }]);
     expect(state.isProjectRunning(web)).toBe(false);
     expect(ports.leaseFor(run)).toBeNull();
+  });
+
+  it('a stop shows the run, with its port, until the back end says its program ended; a kill is no failure', async () => {
+    const { pty, state, ports, bridge, setRuns } = setup();
+    const web = project({ id: 'web' });
+    const run = projectRunId(web);
+    await pty.startProject(web);
+    setRuns([run]);
+    let stopped = false;
+    pty.sleep = () => new Promise(() => {});
+    const stopping = pty.stopProject(web).then(() => (stopped = true));
+    await settle();
+    expect(stopped).toBe(false);
+    expect(state.isProjectRunning(web)).toBe(true);
+    expect(ports.leaseFor(run)).not.toBeNull();
+    // The program ignored its interrupt and was killed.
+    bridge.emit('project-exited', { project_id: run, exit_code: 137 });
+    await stopping;
+    expect(state.isProjectRunning(web)).toBe(false);
+    expect(ports.leaseFor(run)).toBeNull();
+    expect(state.failedExit(web)).toBeNull();
   });
 
   it('a restart waits while the interrupted command still holds the terminal, within a bound', async () => {
@@ -330,7 +351,9 @@ describe('PtyService: a page that loads while runs go on', () => {
   it('keeps what happened while the question was on its way', async () => {
     const { pty, state, bridge } = setup();
     const listed = deferred<{ project_id: string }[]>();
-    bridge.on('list_runs', () => listed.promise);
+    let asked = false;
+    // Only the page's question is held; the stop's own look-up is answered.
+    bridge.on('list_runs', () => (asked ? [] : ((asked = true), listed.promise)));
     const restored = pty.restoreRuns([web, app]);
     // The run ends, and another starts, before the answer comes.
     bridge.emit('project-exited', { project_id: `${APP}::a`, exit_code: 0 });

@@ -23,6 +23,8 @@ export const READY_POLL_MS = 300;
 /** How long a restart waits for the interrupted command to give its terminal back. */
 export const RESTART_WAIT_MS = 5_000;
 export const RESTART_POLL_MS = 250;
+/** A stop's bound: the back end kills a program that ignores its interrupt well before. */
+export const STOP_WAIT_MS = 8_000;
 /** The back end's refusal while a command runs in the session's terminal. */
 export const BUSY_TEXT = 'A command is already running in this terminal';
 /** Written into the tab of a run found going when the page loads; what it printed before is gone. */
@@ -64,6 +66,8 @@ export class PtyService {
   private readonly launching = new Set<string>();
   /** While the page asks for the runs still going: the sessions whose run changed meanwhile. */
   private changedWhileListing: Set<string> | null = null;
+  /** Stops asked for and not yet seen through, by session id: each ends when the run's program has. */
+  private readonly stopping = new Map<string, { ended: Promise<void>; end: () => void }>();
 
   /** Waits between readiness tests; replaced by tests. */
   sleep: (ms: number) => Promise<void> = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -78,7 +82,15 @@ export class PtyService {
   private onExited(payload: ProjectExited): void {
     this.changedWhileListing?.add(payload.project_id);
     this.ports.forget(payload.project_id);
-    this.runs.recordExit(payload.project_id, payload.exit_code);
+    const stop = this.stopping.get(payload.project_id);
+    // The code of a stop the user asked for (an interrupt, or a kill when the
+    // program ignored it) is no failure of the project.
+    if (stop) {
+      this.runs.setRunning(payload.project_id, false);
+      stop.end();
+    } else {
+      this.runs.recordExit(payload.project_id, payload.exit_code);
+    }
   }
 
   /**
@@ -295,10 +307,34 @@ export class PtyService {
     this.tabs.closeRunTabs(runId);
   }
 
+  /**
+   * Stops a session's run. The back end keeps a run, with its port, until its
+   * program has ended and then sends its exit; so the run is shown running
+   * until then, and a restart starts only after it. A session the back end no
+   * longer lists has ended already.
+   */
   async stopSession(sessionId: string): Promise<void> {
     this.changedWhileListing?.add(sessionId);
-    if (this.shells.preview) this.shells.preview.interrupt(sessionId);
-    else await this.bridge.invoke('stop_project', { projectId: sessionId });
+    if (this.shells.preview) {
+      this.shells.preview.interrupt(sessionId);
+    } else {
+      let stop = this.stopping.get(sessionId);
+      if (!stop) {
+        let end = () => {};
+        const ended = new Promise<void>((resolve) => (end = resolve));
+        stop = { ended, end };
+        this.stopping.set(sessionId, stop);
+      }
+      try {
+        await this.bridge.invoke('stop_project', { projectId: sessionId });
+        const listed = await this.bridge.invoke<ListedRun[]>('list_runs').catch(() => []);
+        if (this.stopping.get(sessionId) === stop && Array.isArray(listed) && listed.some((run) => run.project_id === sessionId)) {
+          await Promise.race([stop.ended, this.sleep(STOP_WAIT_MS)]);
+        }
+      } finally {
+        if (this.stopping.get(sessionId) === stop) this.stopping.delete(sessionId);
+      }
+    }
     this.ports.forget(sessionId);
     this.runs.setRunning(sessionId, false);
   }
