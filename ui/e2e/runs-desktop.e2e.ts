@@ -354,9 +354,14 @@ test.describe('a reloaded page finds its runs', () => {
     expect(await hostCalls(page, 'start_project')).toEqual([]);
     expect(await hostCalls(page, 'open_shell')).toEqual([]);
 
+    // The back end still lists the run after the stop: it stays Running until
+    // its program has ended, and that stop's code is no failure.
     await page.getByRole('button', { name: 'Stop web' }).click();
+    await expect.poll(async () => (await hostCalls(page, 'stop_project')).map((c) => c.args)).toEqual([{ projectId: WEB }]);
+    await page.waitForTimeout(300);
+    await expect(status(page, 'web')).toHaveText('Running');
+    await hostEmit(page, [['project-exited', { project_id: WEB, exit_code: 137 }]]);
     await expect(status(page, 'web')).toHaveText('Stopped');
-    expect((await hostCalls(page, 'stop_project')).map((c) => c.args)).toEqual([{ projectId: WEB }]);
     expect(problems.list).toEqual([]);
   });
 });
