@@ -51,6 +51,22 @@ const quietReplies = {
 
 const screen = (page: Page) => page.locator('app-terminal-list .dock-pane.active .xterm-rows');
 
+// Starts the app whose web runner waits for an api that never listens.
+async function startWaitingRunner(page: Page): Promise<void> {
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: {
+        ...quietReplies,
+        start_project: { ok: lease(`${APP}::r2`, 3000, false) },
+        list_ports: { ok: [lease(`${APP}::r2`, 3000, false)] },
+      },
+      shellPrompt: '$ ',
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Start app' }).click();
+    await expect(screen(page)).toContainText('Waiting for npm run api to be ready…');
+}
+
 test.describe('runs with a scripted desktop host', () => {
   test('start sends the session and port, output streams in, a failing exit shows Failed', async ({ page, problems }) => {
     await installHost(page, {
@@ -207,18 +223,7 @@ test.describe('start, stop and restart do not race', () => {
   });
 
   test('a stop during a readiness wait cancels the waiting runner', async ({ page, problems }) => {
-    await installHost(page, {
-      files: { 'workspaces.bin': storedList },
-      replies: {
-        ...quietReplies,
-        start_project: { ok: lease(`${APP}::r2`, 3000, false) },
-        list_ports: { ok: [lease(`${APP}::r2`, 3000, false)] },
-      },
-      shellPrompt: '$ ',
-    });
-    await page.goto('/');
-    await page.getByRole('button', { name: 'Start app' }).click();
-    await expect(screen(page)).toContainText('Waiting for npm run api to be ready…');
+    await startWaitingRunner(page);
     await page.getByRole('button', { name: 'Stop app' }).click();
     await expect(status(page, 'app')).toHaveText('Stopped');
     await page.waitForTimeout(800);
@@ -396,18 +401,7 @@ test.describe('a failed start says why where the user looks', () => {
   }
 
   test('a runner whose dependency ended stops waiting at once, and Start works again', async ({ page, problems }) => {
-    await installHost(page, {
-      files: { 'workspaces.bin': storedList },
-      replies: {
-        ...quietReplies,
-        start_project: { ok: lease(`${APP}::r2`, 3000, false) },
-        list_ports: { ok: [lease(`${APP}::r2`, 3000, false)] },
-      },
-      shellPrompt: '$ ',
-    });
-    await page.goto('/');
-    await page.getByRole('button', { name: 'Start app' }).click();
-    await expect(screen(page)).toContainText('Waiting for npm run api to be ready…');
+    await startWaitingRunner(page);
     await hostEmit(page, [['project-exited', { project_id: `${APP}::r2`, exit_code: 1 }]]);
     await expect(screen(page)).toContainText('Stopped waiting: npm run api ended with exit code 1.', { timeout: 2000 });
     await expect(status(page, 'app')).toHaveText('Failed');
