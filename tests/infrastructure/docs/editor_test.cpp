@@ -146,9 +146,7 @@ TEST_F(LaunchEditor, LeavesARunningEditorToAWaiter) {
       docs::launch_editor(m_folder.string(), "sleep 0.6;", {.watch = 200ms, .poll = 20ms}).has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 600ms);
   // Once it ends, its waiter reaps it.
-  std::this_thread::sleep_for(600ms);
-  for (int i = 0; i < 100 && !quelto_test::zombie_children().empty(); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(quelto_test::zombie_children().empty());
+  EXPECT_TRUE(quelto_test::children_all_reaped());
 }
 
 }  // namespace

@@ -196,8 +196,7 @@ TEST_F(StartStorybook, ReportsAServerThatEndsAndStartsAfreshNextTime) {
   EXPECT_EQ(start("fail"), std::unexpected(std::string("Storybook stopped before it was ready")));
   EXPECT_EQ(starts().size(), 2u);
   // Both ended servers are reaped once their readers see the pipes close.
-  for (int i = 0; i < 100 && !quelto_test::zombie_children().empty(); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(quelto_test::zombie_children().empty());
+  EXPECT_TRUE(quelto_test::children_all_reaped());
 }
 
 TEST_F(StartStorybook, KeepsASlowServerAndWaitsOnItAgain) {
@@ -215,9 +214,7 @@ TEST_F(StartStorybook, NeverWaitsLongerThanItsLimit) {
 
 TEST_F(StartStorybook, ReapsAServerThatEndsAfterTheWait) {
   EXPECT_EQ(start("quit", 100ms), std::unexpected(std::string("Storybook did not start")));
-  std::this_thread::sleep_for(400ms);
-  for (int i = 0; i < 100 && !quelto_test::zombie_children().empty(); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(quelto_test::zombie_children().empty());
+  EXPECT_TRUE(quelto_test::children_all_reaped());
 }
 
 TEST_F(StartStorybook, DrainsAFloodBeforeTheAddress) {
