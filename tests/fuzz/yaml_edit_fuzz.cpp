@@ -632,7 +632,11 @@ class Fuzzer {
 int list_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const auto& entry : yaml_entries(text)) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto entries = yaml_entries(text);
+  const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+  std::cout << entries.size() << " entries listed in " << took.count() << " ms\n";
+  for (const auto& entry : entries) {
     std::cout << entry.key << " @" << entry.line << ":" << entry.indent << " = [" << entry.value << "]\n";
   }
   const auto read = libyaml_read(text);

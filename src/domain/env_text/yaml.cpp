@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <tuple>
 
@@ -57,8 +58,9 @@ struct YamlNode {
   std::size_t value_line = 0;
   // The block or list item it stands in; npos at the top of a document.
   std::size_t parent = npos;
-  // "&name" given to its value, and the node a "*name" value stands for.
-  std::string anchor;
+  // "&name" given to its value (a view into the text), and the node a
+  // "*name" value stands for.
+  std::string_view anchor;
   std::optional<std::size_t> alias_of;
   // A value that is no text (a flow collection, an alias of a block): it
   // holds `holds` and is neither listed nor edited.
@@ -88,10 +90,11 @@ struct Scan {
 };
 
 // One past the bracket that closes the flow collection opening at `column`
-// of line `n`, as (line, column); none when it never closes. Quotes open a
-// string only where a scalar starts ("[it's]" holds a plain "it's").
+// of line `n`, as (line, column); none when it never closes, and then
+// `stop` is the line where the search ended. Quotes open a string only
+// where a scalar starts ("[it's]" holds a plain "it's").
 std::optional<std::pair<std::size_t, std::size_t>> find_flow_end(const Lines& lines, std::size_t n,
-                                                                 std::size_t column) {
+                                                                 std::size_t column, std::size_t& stop) {
   std::size_t depth = 0;
   char previous = ' ';
   std::size_t m = n;
@@ -101,7 +104,7 @@ std::optional<std::pair<std::size_t, std::size_t>> find_flow_end(const Lines& li
     if (i >= line.size()) {
       ++m;
       i = 0;
-      if (m < lines.size() && (is_document_start(lines[m]) || is_document_end(lines[m]))) return std::nullopt;
+      if (m < lines.size() && (is_document_start(lines[m]) || is_document_end(lines[m]))) break;
       continue;
     }
     const char c = line[i];
@@ -115,7 +118,10 @@ std::optional<std::pair<std::size_t, std::size_t>> find_flow_end(const Lines& li
     }
     if ((c == '"' || c == '\'') && std::string_view("[{,:?").find(previous) != npos) {
       const auto close = find_closing_quote(lines, m, i);
-      if (!close) return std::nullopt;
+      if (!close) {
+        m = lines.size();
+        break;
+      }
       std::tie(m, i) = *close;
       previous = lines[m][i++];
       continue;
@@ -125,12 +131,23 @@ std::optional<std::pair<std::size_t, std::size_t>> find_flow_end(const Lines& li
     previous = c;
     ++i;
   }
+  stop = m;
   return std::nullopt;
 }
 
+// What a pass over a text has learnt: whether its last line lacks a line
+// feed, and the line up to which a flow collection opened and never closed.
+// YAML reads no such text; later ones up to there are taken as plain text
+// rather than searched again, so a broken file still takes one pass.
+struct ReadState {
+  bool last_line_open = false;
+  std::size_t flow_unclosed_until = 0;
+};
+
 // Fills in where a value that starts at `rest` (trimmed, on the node's line,
 // at value_start) ends and what it is.
-void read_value(const Lines& lines, bool last_line_open, YamlNode& node, std::string_view rest) {
+void read_value(const Lines& lines, ReadState& state, YamlNode& node, std::string_view rest) {
+  const bool last_line_open = state.last_line_open;
   const auto first = lines[node.value_line];
   node.end_line = node.value_line + 1;
 
@@ -148,8 +165,11 @@ void read_value(const Lines& lines, bool last_line_open, YamlNode& node, std::st
   }
   node.extent_end = 0;
 
-  if (rest.front() == '[' || rest.front() == '{') {
-    if (const auto close = find_flow_end(lines, node.value_line, node.value_start)) {
+  if ((rest.front() == '[' || rest.front() == '{') && node.value_line >= state.flow_unclosed_until) {
+    std::size_t stop = 0;
+    const auto close = find_flow_end(lines, node.value_line, node.value_start, stop);
+    if (!close) state.flow_unclosed_until = stop;
+    if (close) {
       const auto [m, column] = *close;
       if (is_comment_or_blank(lines[m].substr(column))) {
         node.end_line = node.extent_end = m + 1;
@@ -276,6 +296,7 @@ class Scanner {
  public:
   Scanner(const Lines& lines, bool last_line_open) : m_lines(lines) {
     m_out.last_line_open = last_line_open;
+    m_state.last_line_open = last_line_open;
     m_out.nodes.reserve(lines.size());
   }
 
@@ -288,6 +309,7 @@ class Scanner {
         if (open) m_out.documents.back().end_line = n;
         open = false;
         m_stack.clear();
+        m_anchors.clear();
         if (is_document_start(line)) {
           m_out.documents.push_back({n + 1, npos, std::nullopt});
           open = true;
@@ -325,6 +347,7 @@ class Scanner {
   YamlNode* owner() { return m_stack.empty() ? nullptr : &m_out.nodes[m_stack.back().node]; }
 
   std::size_t push(YamlNode node, std::size_t column, bool open, std::size_t index = 0) {
+    if (!node.anchor.empty()) m_anchors[node.anchor] = m_out.nodes.size();
     m_out.nodes.push_back(std::move(node));
     if (open) m_stack.push_back({column, m_out.nodes.size() - 1, index});
     return m_out.nodes.size() - 1;
@@ -338,7 +361,7 @@ class Scanner {
     value.line = value.value_line = n;
     value.indent = item.dash;
     value.value_start = column;
-    read_value(m_lines, m_out.last_line_open, value, trim_yaml_blanks(m_lines[n].substr(column)));
+    read_value(m_lines, m_state, value, trim_yaml_blanks(m_lines[n].substr(column)));
     item.extent_end = std::max(item.extent_end, value.extent_end);
     return value.end_line;
   }
@@ -443,7 +466,7 @@ class Scanner {
       value = take_properties(node, *under, trim_yaml_blanks(m_lines[*under]));
     }
     node.value_start = static_cast<std::size_t>(value.data() - m_lines[node.value_line].data());
-    read_value(m_lines, m_out.last_line_open, node, value);
+    read_value(m_lines, m_state, node, value);
     if (value.front() == '*') resolve_alias(node, value);
     const auto next = node.end_line;
     push(std::move(node), column, false);
@@ -490,25 +513,25 @@ class Scanner {
     const auto name = value.substr(1, value.find_first_of(" \t") - 1);
     node.opaque = true;
     node.holds_value = ItemHolds::Keys;
-    for (auto i = m_out.nodes.size(); i-- > 0;) {
-      const auto& target = m_out.nodes[i];
-      if (target.document != node.document) break;
-      if (target.anchor != name) continue;
-      node.alias_of = i;
-      if (target.kind == NodeKind::Leaf) {
-        node.opaque = target.opaque;
-        node.holds_value = target.holds_value;
-        node.value = target.value;
-      } else if (target.holds == ItemHolds::List) {
-        node.holds_value = ItemHolds::List;
-      }
-      return;
+    const auto found = m_anchors.find(name);
+    if (found == m_anchors.end()) return;
+    const auto& target = m_out.nodes[found->second];
+    node.alias_of = found->second;
+    if (target.kind == NodeKind::Leaf) {
+      node.opaque = target.opaque;
+      node.holds_value = target.holds_value;
+      node.value = target.value;
+    } else if (target.holds == ItemHolds::List) {
+      node.holds_value = ItemHolds::List;
     }
   }
 
   const Lines& m_lines;
   Scan m_out;
+  ReadState m_state;
   std::vector<Open> m_stack;
+  // Per anchor name, the node that took it last in the current document.
+  std::map<std::string_view, std::size_t> m_anchors;
 };
 
 Scan scan(const Lines& lines, bool last_line_open) { return Scanner(lines, last_line_open).run(); }
