@@ -191,8 +191,10 @@ class FileMaker {
     m_anchors.clear();
     std::string text;
     const auto documents = 1 + m_random.below(3);
+    if (m_random.chance(5)) text += "%YAML 1.1\n---\n";
     for (std::size_t d = 0; d < documents; ++d) {
       if (d > 0 || m_random.chance(10)) text += "---\n";
+      if (d > 0 && m_random.chance(50)) text += "spring.profiles: p" + std::to_string(d) + "\n";
       m_anchors.clear();
       mapping(text, 0, 0);
       if (m_random.chance(15)) text += "...\n";
@@ -242,7 +244,16 @@ class FileMaker {
   std::string leaf(std::size_t indent) {
     const std::string pad(indent + 2, ' ');
     const auto& plain = m_random.pick(kPlain);
-    switch (m_random.below(20)) {
+    switch (m_random.below(24)) {
+      case 20:
+        // Raw text: whatever of it libyaml loads is fair game.
+        return " " + random_value(m_random);
+      case 21:
+        return "\n" + pad + random_value(m_random);
+      case 22:
+        return " !custom " + plain;
+      case 23:
+        return " \"" + plain + "\" # note: x";
       case 14:
         return " !!int 5";
       case 15:
@@ -297,6 +308,8 @@ class FileMaker {
       if (!used.insert(key).second) continue;
       const std::string pad(indent, ' ');
       blanks(text, indent);
+      if (m_random.chance(3)) key = "\"quoted: key\"";
+      if (m_random.chance(3)) key = "? " + key + "\n" + pad;
       const auto kind = m_random.below(10);
       if (kind < 2 && depth < 3) {
         // An anchored block can be aliased once it is complete.
@@ -502,7 +515,18 @@ class Fuzzer {
         ++it;
       }
     }
-    if (value) expected[document][path].value = *value;
+    if (value) {
+      expected[document][path].value = *value;
+      // A new key of an anchored block shows under its aliases too.
+      if (document < after->size() && !node) {
+        const auto& now = (*after)[document];
+        if (const auto added = now.find(path); added != now.end()) {
+          for (const auto& [other, scalar] : now) {
+            if (scalar.node == added->second.node) expected[document][other].value = *value;
+          }
+        }
+      }
+    }
     const auto strip = [](std::vector<Document> documents) {
       for (auto& d : documents) {
         for (auto& [k, v] : d) v.node = v.order = 0;
