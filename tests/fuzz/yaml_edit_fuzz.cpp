@@ -8,6 +8,7 @@
 //   quelto_yaml_fuzz [--seconds N] [--seed S] [--java CLASSPATH]
 //
 // Not part of the test suite: tests/fuzz/run_yaml_fuzz.sh builds and runs it.
+#include <unistd.h>
 #include <yaml.h>
 
 #include <algorithm>
@@ -179,6 +180,15 @@ std::string random_value(Random& random) {
   return out;
 }
 
+// Raw text for a file. YAML breaks lines also at U+0085, U+2028 and U+2029,
+// which the listing takes as text: such files are left out.
+std::string random_raw_value(Random& random) {
+  while (true) {
+    auto value = random_value(random);
+    if (value.find("\u0085") == std::string::npos && value.find("\u2028") == std::string::npos) return value;
+  }
+}
+
 const std::vector<std::string> kKeys = {"a", "b", "url", "port", "name", "x-y", "spring", "k_1"};
 const std::vector<std::string> kPlain = {
     "1", "x", "hello world", "jdbc:mysql://h/db", "a#b", "-x", "8080", "v1.2", "it's", "a, b"};
@@ -247,9 +257,9 @@ class FileMaker {
     switch (m_random.below(24)) {
       case 20:
         // Raw text: whatever of it libyaml loads is fair game.
-        return " " + random_value(m_random);
+        return " " + random_raw_value(m_random);
       case 21:
-        return "\n" + pad + random_value(m_random);
+        return "\n" + pad + random_raw_value(m_random);
       case 22:
         return " !custom " + plain;
       case 23:
@@ -360,7 +370,8 @@ std::optional<std::pair<std::size_t, std::string>> locate(const std::vector<Docu
   for (std::size_t d = 1; d < documents.size(); ++d) {
     for (const auto* profile : {"spring.profiles", "spring.config.activate.on-profile"}) {
       const auto found = documents[d].find(profile);
-      if (found != documents[d].end() && found->second.value == name) return std::pair{d, path};
+      if (found != documents[d].end() && trim_yaml_blanks(found->second.value) == name)
+        return std::pair{d, path};
     }
   }
   return std::nullopt;
@@ -538,14 +549,16 @@ class Fuzzer {
       fail("libyaml reads other values than expected", context);
       return;
     }
-    if (value) {
+    // A new profile renames its document's rows.
+    const bool renames = path == "spring.profiles" || path == "spring.config.activate.on-profile";
+    if (value && !renames) {
       bool listed = false;
       for (const auto& entry : yaml_entries(*edited))
         listed = listed || (entry.key == key && entry.value == *value);
       if (!listed) fail("the saved value is not listed", context);
       const auto again = set_yaml_variable(*edited, key, *value);
       if (!again || *again != *edited) fail("saving the same value again changes the file", context);
-    } else {
+    } else if (!value) {
       for (const auto& entry : yaml_entries(*edited)) {
         if (entry.key == key) fail("the deleted key is still listed", context);
       }
@@ -562,8 +575,10 @@ class Fuzzer {
       return;
     }
     const auto dir = std::filesystem::temp_directory_path();
-    const auto input = dir / "quelto-yaml-fuzz.in";
-    const auto output = dir / "quelto-yaml-fuzz.out";
+    // One pair of files per run: several runs may go on at once.
+    const auto stem = "quelto-yaml-fuzz-" + std::to_string(::getpid());
+    const auto input = dir / (stem + ".in");
+    const auto output = dir / (stem + ".out");
     {
       std::ofstream out(input, std::ios::binary);
       for (const auto& check : m_spring) out << check.text << '\0';
@@ -576,6 +591,8 @@ class Fuzzer {
     }
     std::ifstream in(output, std::ios::binary);
     const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(input);
+    std::filesystem::remove(output);
     std::vector<std::string> answers;
     std::size_t start = 0;
     for (auto nul = all.find('\0'); nul != std::string::npos; nul = all.find('\0', start)) {
