@@ -30,10 +30,12 @@
 #include "domain/env_text/env_edit.hpp"
 #include "domain/env_text/yaml.hpp"
 #include "domain/env_text/yaml_scalar.hpp"
+#include "domain/text/utf8.hpp"
 
 namespace {
 
 using namespace quelto_app_lib::domain::env_text;
+namespace text = quelto_app_lib::domain::text;
 
 // One scalar as libyaml reads it, and the node it is (aliases share nodes).
 struct Scalar {
@@ -370,8 +372,9 @@ std::optional<std::pair<std::size_t, std::string>> locate(const std::vector<Docu
   for (std::size_t d = 1; d < documents.size(); ++d) {
     for (const auto* profile : {"spring.profiles", "spring.config.activate.on-profile"}) {
       const auto found = documents[d].find(profile);
-      if (found != documents[d].end() && trim_yaml_blanks(found->second.value) == name)
+      if (found != documents[d].end() && text::trim_white_space(found->second.value) == name) {
         return std::pair{d, path};
+      }
     }
   }
   return std::nullopt;

@@ -427,7 +427,13 @@ class Scanner {
     }
 
     while (!m_stack.empty() && m_stack.back().column >= column) m_stack.pop_back();
-    const auto key = text::trim_white_space(rest.substr(0, colon));
+    // A quoted key is the text it quotes: a second key of that name would
+    // be a duplicate.
+    const auto written = trim_yaml_blanks(rest.substr(0, colon));
+    const bool quoted = written.size() >= 2 && (written.front() == '"' || written.front() == '\'') &&
+                        written.back() == written.front();
+    const auto key =
+        quoted ? read_quoted(written.substr(1, written.size() - 2), written.front()) : std::string(written);
     YamlNode node;
     node.document = document;
     node.line = n;
@@ -435,7 +441,7 @@ class Scanner {
     node.colon = column + colon;
     if (auto* parent = owner()) {
       node.hidden = parent->hidden || !is_property_key(key);
-      node.path = parent->path + "." + std::string(key);
+      node.path = parent->path + "." + key;
       node.parent = m_stack.back().node;
       if (parent->kind == NodeKind::Parent) parent->holds = ItemHolds::Keys;
       if (parent->kind == NodeKind::Item && parent->holds == ItemHolds::Nothing) {
@@ -739,6 +745,18 @@ void clear_blank_tabs(TextLines& lines, std::size_t from) {
   }
 }
 
+// What follows a value on its last line, for a new value. Spring's reader
+// takes no tab after a quoted value: blanks with a tab become one space
+// before a comment and go at the line's end.
+std::string value_suffix(std::string_view line, std::size_t start) {
+  const auto suffix = line.substr(start);
+  const auto comment = trim_yaml_blanks(suffix);
+  const auto blanks = suffix.substr(0, static_cast<std::size_t>(comment.data() - suffix.data()));
+  if (comment.empty() && !suffix.empty()) return blanks.find('\t') == npos ? std::string(suffix) : "";
+  if (blanks.find('\t') == npos) return std::string(suffix);
+  return fmt::format(" {}", suffix.substr(blanks.size()));
+}
+
 std::string_view holds_text(ItemHolds holds) { return holds == ItemHolds::List ? "a list" : "nested keys"; }
 
 // The line `n` with the tag of `node` taken out when it stands there.
@@ -904,7 +922,8 @@ std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, st
     const auto& suffix_line = lines[leaf->suffix_line];
     const auto head =
         without_tag(std::string_view(first).substr(0, leaf->value_start), *leaf, leaf->value_line);
-    lines.replace(leaf->value_line, leaf->end_line, head + written + suffix_line.substr(leaf->suffix_start));
+    lines.replace(leaf->value_line, leaf->end_line,
+                  head + written + value_suffix(suffix_line, leaf->suffix_start));
     if (leaf->tag_line && *leaf->tag_line < leaf->value_line) {
       lines.replace(*leaf->tag_line, without_tag(lines[*leaf->tag_line], *leaf, *leaf->tag_line));
     }
@@ -924,7 +943,9 @@ std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, st
     auto head = without_tag(std::string_view(line).substr(0, parent->value_start), *parent, parent->line);
     while (!head.empty() && is_blank(head.back())) head.pop_back();
     const auto comment = trim_yaml_blanks(std::string_view(line).substr(parent->value_start));
-    lines.replace(parent->line, head + " " + written + (comment.empty() ? "" : " " + std::string(comment)));
+    auto now = fmt::format("{} {}", head, written);
+    if (!comment.empty()) now += fmt::format(" {}", comment);
+    lines.replace(parent->line, std::move(now));
     return lines.join();
   }
 
