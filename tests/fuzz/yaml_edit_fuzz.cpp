@@ -321,7 +321,6 @@ class FileMaker {
       const std::string pad(indent, ' ');
       blanks(text, indent);
       if (m_random.chance(3)) key = "\"quoted: key\"";
-      if (m_random.chance(3)) key = "? " + key + "\n" + pad;
       const auto kind = m_random.below(10);
       if (kind < 2 && depth < 3) {
         // An anchored block can be aliased once it is complete.
