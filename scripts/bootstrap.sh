@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libyaml-dev
   zsh bash xvfb xauth x11-utils xdotool imagemagick webkit2gtk-driver python3-selenium
   chromium locales
+  # The YAML fuzzer's second judge, Spring's reader (tests/fuzz/run_yaml_fuzz.sh).
+  openjdk-17-jdk-headless libyaml-snake-java
 )
 
 missing=()

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "domain/env_text/syntax.hpp"
 #include "domain/env_text/text_lines.hpp"
@@ -51,6 +53,24 @@ struct YamlNode {
   std::size_t block_header = 0;
   std::size_t block_stop = 0;
   std::string value;
+  // The line the value starts on: the key's, or the next for "key:" with
+  // the value under it.
+  std::size_t value_line = 0;
+  // The block or list item it stands in; npos at the top of a document.
+  std::size_t parent = npos;
+  // "&name" given to its value (a view into the text), and the node a
+  // "*name" value stands for.
+  std::string_view anchor;
+  std::optional<std::size_t> alias_of;
+  // A value that is no text (a flow collection, an alias of a block): it
+  // holds `holds` and is neither listed nor edited.
+  bool opaque = false;
+  ItemHolds holds_value = ItemHolds::Value;
+  // A tag other than "!!str" before the value, from `tag_start` to
+  // `tag_end` on `tag_line`: a new text goes without it.
+  std::optional<std::size_t> tag_line;
+  std::size_t tag_start = 0;
+  std::size_t tag_end = 0;
 };
 
 struct YamlDocument {
@@ -69,17 +89,74 @@ struct Scan {
   bool last_line_open = false;
 };
 
+// One past the bracket that closes the flow collection opening at `column`
+// of line `n`, as (line, column); none when it never closes, and then
+// `stop` is the line where the search ended. Quotes open a string only
+// where a scalar starts ("[it's]" holds a plain "it's").
+std::optional<std::pair<std::size_t, std::size_t>> find_flow_end(const Lines& lines, std::size_t n,
+                                                                 std::size_t column, std::size_t& stop) {
+  std::size_t depth = 0;
+  char previous = ' ';
+  std::size_t m = n;
+  std::size_t i = column;
+  while (m < lines.size()) {
+    const auto line = lines[m];
+    if (i >= line.size()) {
+      ++m;
+      i = 0;
+      if (m < lines.size() && (is_document_start(lines[m]) || is_document_end(lines[m]))) break;
+      continue;
+    }
+    const char c = line[i];
+    if (is_blank(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '#' && (i == 0 || is_blank(line[i - 1]))) {
+      i = line.size();
+      continue;
+    }
+    if ((c == '"' || c == '\'') && std::string_view("[{,:?").find(previous) != npos) {
+      const auto close = find_closing_quote(lines, m, i);
+      if (!close) {
+        m = lines.size();
+        break;
+      }
+      std::tie(m, i) = *close;
+      previous = lines[m][i++];
+      continue;
+    }
+    if (c == '[' || c == '{') ++depth;
+    if ((c == ']' || c == '}') && --depth == 0) return std::pair{m, i + 1};
+    previous = c;
+    ++i;
+  }
+  stop = m;
+  return std::nullopt;
+}
+
+// What a pass over a text has learnt: whether its last line lacks a line
+// feed, and the line up to which a flow collection opened and never closed.
+// YAML reads no such text; later ones up to there are taken as plain text
+// rather than searched again, so a broken file still takes one pass.
+struct ReadState {
+  bool last_line_open = false;
+  std::size_t flow_unclosed_until = 0;
+};
+
 // Fills in where a value that starts at `rest` (trimmed, on the node's line,
 // at value_start) ends and what it is.
-void read_value(const Lines& lines, bool last_line_open, YamlNode& node, std::string_view rest) {
-  const auto first = lines[node.line];
-  node.end_line = node.line + 1;
+void read_value(const Lines& lines, ReadState& state, YamlNode& node, std::string_view rest) {
+  const bool last_line_open = state.last_line_open;
+  const auto first = lines[node.value_line];
+  node.end_line = node.value_line + 1;
 
   if (const auto header = block_header(rest)) {
-    const auto block = read_block(lines, node.line, rest.substr(0, *header), node.indent, last_line_open);
+    const auto block =
+        read_block(lines, node.value_line, rest.substr(0, *header), node.indent, last_line_open);
     node.end_line = block.end_line;
     node.extent_end = block.extent_end;
-    node.suffix_line = node.line;
+    node.suffix_line = node.value_line;
     node.suffix_start = node.value_start + *header;
     node.block_header = *header;
     node.block_stop = block.stop;
@@ -88,18 +165,35 @@ void read_value(const Lines& lines, bool last_line_open, YamlNode& node, std::st
   }
   node.extent_end = 0;
 
+  if ((rest.front() == '[' || rest.front() == '{') && node.value_line >= state.flow_unclosed_until) {
+    std::size_t stop = 0;
+    const auto close = find_flow_end(lines, node.value_line, node.value_start, stop);
+    if (!close) state.flow_unclosed_until = stop;
+    if (close) {
+      const auto [m, column] = *close;
+      if (is_comment_or_blank(lines[m].substr(column))) {
+        node.end_line = node.extent_end = m + 1;
+        node.suffix_line = m;
+        node.suffix_start = column;
+        node.opaque = true;
+        node.holds_value = rest.front() == '[' ? ItemHolds::List : ItemHolds::Keys;
+        return;
+      }
+    }
+  }
+
   if (rest.front() == '"' || rest.front() == '\'') {
-    const auto close = find_closing_quote(lines, node.line, node.value_start);
+    const auto close = find_closing_quote(lines, node.value_line, node.value_start);
     if (close) {
       const auto [m, column] = *close;
       const auto after = lines[m].substr(column + 1);
       if (is_comment_or_blank(after)) {
         std::string raw;
-        for (std::size_t k = node.line; k <= m; ++k) {
+        for (std::size_t k = node.value_line; k <= m; ++k) {
           const auto line = lines[k];
-          const auto from = k == node.line ? node.value_start + 1 : 0;
+          const auto from = k == node.value_line ? node.value_start + 1 : 0;
           const auto to = k == m ? column : line.size();
-          if (k != node.line) raw += '\n';
+          if (k != node.value_line) raw += '\n';
           raw += line.substr(from, to - from);
         }
         node.end_line = node.extent_end = m + 1;
@@ -116,11 +210,11 @@ void read_value(const Lines& lines, bool last_line_open, YamlNode& node, std::st
   const auto comment = plain_comment(text);
   auto value_text = trim_yaml_blanks(text.substr(0, comment));
   std::string value(value_text);
-  std::size_t last = node.line;
+  std::size_t last = node.value_line;
   std::size_t value_end = node.value_start + value_text.size();
   if (comment == npos) {
     std::size_t empty = 0;
-    for (std::size_t m = node.line + 1; m < lines.size(); ++m) {
+    for (std::size_t m = node.value_line + 1; m < lines.size(); ++m) {
       const auto trimmed = trim_yaml_blanks(lines[m]);
       if (trimmed.empty()) {
         ++empty;
@@ -147,9 +241,25 @@ void read_value(const Lines& lines, bool last_line_open, YamlNode& node, std::st
   node.value = std::move(value);
 }
 
-// Where a mapping key ends: its ':' followed by a blank or the line's end.
+// Where a mapping key ends: its ':' followed by a blank or the line's end,
+// after a quoted key's closing quote and before a comment.
 std::size_t key_colon(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  if (!text.empty() && (text.front() == '"' || text.front() == '\'')) {
+    const char quote = text.front();
+    for (i = 1; i < text.size(); ++i) {
+      if (quote == '"' && text[i] == '\\') {
+        ++i;
+      } else if (text[i] == quote) {
+        if (quote == '"' || i + 1 == text.size() || text[i + 1] != '\'') break;
+        ++i;
+      }
+    }
+    // A quote still open at the line's end is a value over several lines.
+    if (i >= text.size()) return npos;
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == '#' && i > 0 && is_blank(text[i - 1])) return npos;
     if (text[i] == ':' && (i + 1 == text.size() || is_blank(text[i + 1]))) return i;
   }
   return npos;
@@ -159,20 +269,34 @@ bool is_item_dash(std::string_view rest) {
   return rest == "-" || (rest.size() > 1 && rest.front() == '-' && is_blank(rest[1]));
 }
 
-// Anchors and tags ("&base", "!!str") before a value: what follows them.
-std::string_view skip_properties(std::string_view value) {
+// Anchors and tags ("&base", "!!str") before a value, and what follows them.
+struct Properties {
+  std::string_view rest;
+  std::string_view anchor;  // the name, without '&'
+  std::string_view tag;     // one that changes what the value reads as
+};
+
+Properties skip_properties(std::string_view value) {
+  Properties out;
   while (!value.empty() && (value.front() == '&' || value.front() == '!')) {
-    const auto end = value.find_first_of(" \t");
-    if (end == npos) return {};
+    const auto end = std::min(value.find_first_of(" \t"), value.size());
+    const auto property = value.substr(0, end);
+    if (property.front() == '&') {
+      out.anchor = property.substr(1);
+    } else if (property != "!!str" && property != "!") {
+      out.tag = property;
+    }
     value = trim_yaml_blanks(value.substr(end));
   }
-  return value;
+  out.rest = value;
+  return out;
 }
 
 class Scanner {
  public:
   Scanner(const Lines& lines, bool last_line_open) : m_lines(lines) {
     m_out.last_line_open = last_line_open;
+    m_state.last_line_open = last_line_open;
     m_out.nodes.reserve(lines.size());
   }
 
@@ -185,6 +309,7 @@ class Scanner {
         if (open) m_out.documents.back().end_line = n;
         open = false;
         m_stack.clear();
+        m_anchors.clear();
         if (is_document_start(line)) {
           m_out.documents.push_back({n + 1, npos, std::nullopt});
           open = true;
@@ -222,6 +347,7 @@ class Scanner {
   YamlNode* owner() { return m_stack.empty() ? nullptr : &m_out.nodes[m_stack.back().node]; }
 
   std::size_t push(YamlNode node, std::size_t column, bool open, std::size_t index = 0) {
+    if (!node.anchor.empty()) m_anchors[node.anchor] = m_out.nodes.size();
     m_out.nodes.push_back(std::move(node));
     if (open) m_stack.push_back({column, m_out.nodes.size() - 1, index});
     return m_out.nodes.size() - 1;
@@ -232,10 +358,10 @@ class Scanner {
     auto& item = m_out.nodes[item_node];
     item.holds = ItemHolds::Value;
     YamlNode value;
-    value.line = n;
+    value.line = value.value_line = n;
     value.indent = item.dash;
     value.value_start = column;
-    read_value(m_lines, m_out.last_line_open, value, trim_yaml_blanks(m_lines[n].substr(column)));
+    read_value(m_lines, m_state, value, trim_yaml_blanks(m_lines[n].substr(column)));
     item.extent_end = std::max(item.extent_end, value.extent_end);
     return value.end_line;
   }
@@ -273,7 +399,8 @@ class Scanner {
       if (auto* parent = owner()) {
         item.hidden = parent->hidden;
         item.path = fmt::format("{}[{}]", parent->path, index);
-        if (parent->kind == NodeKind::Item) parent->holds = ItemHolds::List;
+        parent->holds = ItemHolds::List;
+        item.parent = m_stack.back().node;
       } else {
         // A list at the top of a document has no name.
         item.hidden = true;
@@ -300,7 +427,13 @@ class Scanner {
     }
 
     while (!m_stack.empty() && m_stack.back().column >= column) m_stack.pop_back();
-    const auto key = text::trim_white_space(rest.substr(0, colon));
+    // A quoted key is the text it quotes: a second key of that name would
+    // be a duplicate.
+    const auto written = trim_yaml_blanks(rest.substr(0, colon));
+    const bool quoted = written.size() >= 2 && (written.front() == '"' || written.front() == '\'') &&
+                        written.back() == written.front();
+    const auto key =
+        quoted ? read_quoted(written.substr(1, written.size() - 2), written.front()) : std::string(written);
     YamlNode node;
     node.document = document;
     node.line = n;
@@ -308,7 +441,9 @@ class Scanner {
     node.colon = column + colon;
     if (auto* parent = owner()) {
       node.hidden = parent->hidden || !is_property_key(key);
-      node.path = parent->path + "." + std::string(key);
+      node.path = parent->path + "." + key;
+      node.parent = m_stack.back().node;
+      if (parent->kind == NodeKind::Parent) parent->holds = ItemHolds::Keys;
       if (parent->kind == NodeKind::Item && parent->holds == ItemHolds::Nothing) {
         parent->holds = ItemHolds::Keys;
         parent->indent = column;
@@ -320,25 +455,89 @@ class Scanner {
       if (!doc.indent) doc.indent = column;
     }
 
-    const auto after = line.substr(node.colon + 1);
-    const auto value = skip_properties(trim_yaml_blanks(after));
-    // "key:", or "key: # note" or "key: &anchor", opens a block.
+    node.value_line = n;
+    auto value = take_properties(node, n, trim_yaml_blanks(line.substr(node.colon + 1)));
+    // "key:", or "key: # note" or "key: &anchor", opens a block, unless its
+    // value stands on the next line.
     if (value.empty() || value.front() == '#') {
-      node.kind = NodeKind::Parent;
-      node.end_line = node.extent_end = n + 1;
-      push(std::move(node), column, true);
-      return n + 1;
+      const auto under = value_under(n, column);
+      if (!under) {
+        node.kind = NodeKind::Parent;
+        node.value_start = static_cast<std::size_t>(value.data() - line.data());
+        node.end_line = node.extent_end = n + 1;
+        push(std::move(node), column, true);
+        return n + 1;
+      }
+      node.value_line = *under;
+      value = take_properties(node, *under, trim_yaml_blanks(m_lines[*under]));
     }
-    node.value_start = static_cast<std::size_t>(value.data() - line.data());
-    read_value(m_lines, m_out.last_line_open, node, value);
+    node.value_start = static_cast<std::size_t>(value.data() - m_lines[node.value_line].data());
+    read_value(m_lines, m_state, node, value);
+    if (value.front() == '*') resolve_alias(node, value);
     const auto next = node.end_line;
     push(std::move(node), column, false);
     return next;
   }
 
+  // The anchor and a tag that `text` (on line `n`) starts with, noted on the
+  // node; what follows them.
+  std::string_view take_properties(YamlNode& node, std::size_t n, std::string_view text) const {
+    const auto properties = skip_properties(text);
+    const auto* line = m_lines[n].data();
+    if (!properties.anchor.empty()) node.anchor = properties.anchor;
+    if (!properties.tag.empty()) {
+      node.tag_line = n;
+      node.tag_start = static_cast<std::size_t>(properties.tag.data() - line);
+      const auto after = trim_yaml_blanks(
+          text.substr(static_cast<std::size_t>(properties.tag.data() - text.data()) + properties.tag.size()));
+      node.tag_end = static_cast<std::size_t>(after.data() - line);
+    }
+    return properties.rest;
+  }
+
+  // The line under a "key:" at `column` (line `n`) that holds its scalar:
+  // the next line that is no blank or comment, indented deeper than the
+  // key, and neither a key, a list item nor a document marker.
+  std::optional<std::size_t> value_under(std::size_t n, std::size_t column) const {
+    for (auto m = n + 1; m < m_lines.size(); ++m) {
+      const auto line = m_lines[m];
+      if (is_document_start(line) || is_document_end(line)) return std::nullopt;
+      const auto trimmed = trim_yaml_blanks(line);
+      if (trimmed.empty() || trimmed.front() == '#') continue;
+      if (yaml_indent(line) <= column || is_item_dash(trimmed)) return std::nullopt;
+      const auto rest = skip_properties(trimmed).rest;
+      if (rest.empty() || rest.front() == '#' || key_colon(rest) != npos) return std::nullopt;
+      if (rest.front() == '?' && (rest.size() == 1 || is_blank(rest[1]))) return std::nullopt;
+      return m;
+    }
+    return std::nullopt;
+  }
+
+  // A "*name" value reads as the node that last took "&name" before it in
+  // its document: a leaf's text is its own, anything else it only holds.
+  void resolve_alias(YamlNode& node, std::string_view value) {
+    const auto name = value.substr(1, value.find_first_of(" \t") - 1);
+    node.opaque = true;
+    node.holds_value = ItemHolds::Keys;
+    const auto found = m_anchors.find(name);
+    if (found == m_anchors.end()) return;
+    const auto& target = m_out.nodes[found->second];
+    node.alias_of = found->second;
+    if (target.kind == NodeKind::Leaf) {
+      node.opaque = target.opaque;
+      node.holds_value = target.holds_value;
+      node.value = target.value;
+    } else if (target.holds == ItemHolds::List) {
+      node.holds_value = ItemHolds::List;
+    }
+  }
+
   const Lines& m_lines;
   Scan m_out;
+  ReadState m_state;
   std::vector<Open> m_stack;
+  // Per anchor name, the node that took it last in the current document.
+  std::map<std::string_view, std::size_t> m_anchors;
 };
 
 Scan scan(const Lines& lines, bool last_line_open) { return Scanner(lines, last_line_open).run(); }
@@ -481,9 +680,10 @@ std::size_t document_end(const Lines& lines, const Scan& scan, std::size_t docum
 }
 
 // Whether `leaf` is all that the first document holds, when that one has no
-// "---" of its own and others follow it.
+// "---" of its own and a "---" or "..." follows it.
 bool empties_first_document(const Lines& lines, const Scan& scan, const YamlNode& leaf) {
-  if (leaf.document != 0 || scan.documents.size() < 2) return false;
+  if (leaf.document != 0 || scan.documents.empty() || scan.documents[0].end_line >= lines.size())
+    return false;
   const auto& doc = scan.documents[0];
   if (doc.first_line > 0 && is_document_start(lines[doc.first_line - 1])) return false;
   for (std::size_t i = doc.first_line; i < doc.end_line; ++i) {
@@ -536,19 +736,65 @@ std::vector<std::string> nested_lines(const std::vector<std::string>& parts, std
   return out;
 }
 
+// A blank line with a tab is read only after a plain scalar that its tab
+// does not undercut; after an edit the lines that follow it may stand
+// after something else, so they lose their blanks.
+void clear_blank_tabs(TextLines& lines, std::size_t from) {
+  for (auto i = from; i < lines.size() && trim_yaml_blanks(lines[i]).empty(); ++i) {
+    if (lines[i].find('\t') != npos) lines.replace(i, "");
+  }
+}
+
+// What follows a value on its last line, for a new value. Spring's reader
+// takes no tab after a quoted value: blanks with a tab become one space
+// before a comment and go at the line's end.
+std::string value_suffix(std::string_view line, std::size_t start) {
+  const auto suffix = line.substr(start);
+  const auto comment = trim_yaml_blanks(suffix);
+  const auto blanks = suffix.substr(0, static_cast<std::size_t>(comment.data() - suffix.data()));
+  if (comment.empty() && !suffix.empty()) return blanks.find('\t') == npos ? std::string(suffix) : "";
+  if (blanks.find('\t') == npos) return std::string(suffix);
+  return fmt::format(" {}", suffix.substr(blanks.size()));
+}
+
+std::string_view holds_text(ItemHolds holds) { return holds == ItemHolds::List ? "a list" : "nested keys"; }
+
+// The line `n` with the tag of `node` taken out when it stands there.
+std::string without_tag(std::string_view line, const YamlNode& node, std::size_t n) {
+  if (node.tag_line != n) return std::string(line);
+  return std::string(line.substr(0, node.tag_start)) + std::string(line.substr(node.tag_end));
+}
+
+// An alias that would lose what it names when `leaf` goes: one of the leaf
+// itself, or of the block that the leaf alone fills.
+const YamlNode* alias_losing(const Scan& scan, const YamlNode& leaf) {
+  const auto index = static_cast<std::size_t>(&leaf - scan.nodes.data());
+  std::vector<std::size_t> named = {index};
+  if (leaf.parent != npos && std::ranges::count_if(scan.nodes, [&](const YamlNode& node) {
+                               return node.parent == leaf.parent;
+                             }) == 1) {
+    named.push_back(leaf.parent);
+  }
+  for (const auto& node : scan.nodes) {
+    if (node.alias_of && std::ranges::find(named, *node.alias_of) != named.end()) return &node;
+  }
+  return nullptr;
+}
+
 // Adds `texts` before line `at`. A block scalar that ended the text without
 // a line feed gets one now; strip chomping keeps its value as it was.
 void insert_lines(TextLines& lines, const Scan& scan, std::size_t at, const std::vector<std::string>& texts) {
   if (at == lines.size() && scan.last_line_open) {
     for (const auto& node : scan.nodes) {
       if (node.block_header == 0 || node.end_line != lines.size()) continue;
-      const auto& line = lines[node.line];
+      const auto& line = lines[node.value_line];
       const auto header = std::string_view(line).substr(node.value_start, node.block_header);
-      lines.replace(node.line, line.substr(0, node.value_start) + strip_chomping(header) +
-                                   line.substr(node.value_start + node.block_header));
+      lines.replace(node.value_line, line.substr(0, node.value_start) + strip_chomping(header) +
+                                         line.substr(node.value_start + node.block_header));
     }
   }
   lines.insert(at, texts);
+  clear_blank_tabs(lines, at + texts.size());
 }
 
 // The index that the path's part at `open` (a '[') names, as written.
@@ -571,7 +817,11 @@ std::expected<std::string, EnvError> insert_new_key(TextLines& lines, const Line
   for (const auto cut : cuts) {
     const auto prefix = path.substr(0, cut);
     const auto* item = find_node(scan, target, prefix, NodeKind::Item);
-    if (find_node(scan, target, prefix, NodeKind::Leaf) || (item && item->holds == ItemHolds::Value)) {
+    const auto* leaf = find_node(scan, target, prefix, NodeKind::Leaf);
+    if (leaf && leaf->opaque && leaf->holds_value == ItemHolds::List) {
+      return std::unexpected(EnvError::parse(fmt::format("{} holds a list, not nested keys", prefix)));
+    }
+    if (leaf || (item && item->holds == ItemHolds::Value)) {
       return std::unexpected(EnvError::parse(fmt::format("{} holds a value, not nested keys", prefix)));
     }
   }
@@ -615,7 +865,7 @@ std::vector<YamlEntry> yaml_entries(std::string_view text) {
   const auto names = document_names(result);
   std::vector<YamlEntry> out;
   for (const auto& node : result.nodes) {
-    if (node.kind != NodeKind::Leaf || node.hidden) continue;
+    if (node.kind != NodeKind::Leaf || node.hidden || node.opaque) continue;
     out.push_back({names[node.document] + node.path, node.value, node.line, node.indent});
   }
   return out;
@@ -662,11 +912,22 @@ std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, st
 
   // The leaf's value, over all its lines, gives way to the new one; the
   // key as written and a comment after the value stay.
+  // A tag that would make the text another type goes with the old value.
   if (const auto* leaf = find_node(result, *target, target->path, NodeKind::Leaf)) {
-    const auto& first = lines[leaf->line];
+    if (leaf->opaque) {
+      return std::unexpected(EnvError::parse(
+          fmt::format("{} holds {}, not a value", target->path, holds_text(leaf->holds_value))));
+    }
+    const auto& first = lines[leaf->value_line];
     const auto& suffix_line = lines[leaf->suffix_line];
-    lines.replace(leaf->line, leaf->end_line,
-                  first.substr(0, leaf->value_start) + written + suffix_line.substr(leaf->suffix_start));
+    const auto head =
+        without_tag(std::string_view(first).substr(0, leaf->value_start), *leaf, leaf->value_line);
+    lines.replace(leaf->value_line, leaf->end_line,
+                  head + written + value_suffix(suffix_line, leaf->suffix_start));
+    if (leaf->tag_line && *leaf->tag_line < leaf->value_line) {
+      lines.replace(*leaf->tag_line, without_tag(lines[*leaf->tag_line], *leaf, *leaf->tag_line));
+    }
+    clear_blank_tabs(lines, leaf->value_line + 1);
     return lines.join();
   }
 
@@ -677,10 +938,14 @@ std::expected<std::string, EnvError> set_yaml_variable(std::string_view text, st
       return std::unexpected(EnvError::parse(
           fmt::format("{} holds {}, not a value", target->path, block.list ? "a list" : "nested keys")));
     }
+    // The value goes after the key's anchor, before its comment.
     const auto& line = lines[parent->line];
-    const auto after = std::string_view(line).substr(parent->colon + 1);
-    lines.replace(parent->line, line.substr(0, parent->colon + 1) + " " + written +
-                                    (trim_yaml_blanks(after).empty() ? std::string() : std::string(after)));
+    auto head = without_tag(std::string_view(line).substr(0, parent->value_start), *parent, parent->line);
+    while (!head.empty() && is_blank(head.back())) head.pop_back();
+    const auto comment = trim_yaml_blanks(std::string_view(line).substr(parent->value_start));
+    auto now = fmt::format("{} {}", head, written);
+    if (!comment.empty()) now += fmt::format(" {}", comment);
+    lines.replace(parent->line, std::move(now));
     return lines.join();
   }
 
@@ -693,7 +958,12 @@ std::expected<std::string, EnvError> remove_yaml_variable(std::string_view text,
   const auto result = scan(views, ends_open(text));
   const auto target = resolve(result, key);
   const auto* leaf = target ? find_node(result, *target, target->path, NodeKind::Leaf) : nullptr;
-  if (!leaf) return std::unexpected(EnvError::variable_not_found());
+  if (!leaf || leaf->opaque) return std::unexpected(EnvError::variable_not_found());
+  if (const auto* alias = alias_losing(result, *leaf)) {
+    const auto named = alias->alias_of == leaf - result.nodes.data() ? *leaf : result.nodes[leaf->parent];
+    return std::unexpected(
+        EnvError::parse(fmt::format("{} is used by *{} on line {}", key, named.anchor, alias->line + 1)));
+  }
   const auto& line = lines[leaf->line];
   if (leaf->indent > yaml_indent(line)) {
     // The key stood on its list item's line: the dash stays, so the item and
@@ -701,12 +971,16 @@ std::expected<std::string, EnvError> remove_yaml_variable(std::string_view text,
     auto dash = line.substr(0, leaf->indent);
     while (is_blank(dash.back())) dash.pop_back();
     lines.replace(leaf->line, leaf->end_line, std::move(dash));
+    clear_blank_tabs(lines, leaf->line + 1);
   } else if (empties_first_document(views, result, *leaf)) {
-    // Without its only entry the first document would vanish and the next
-    // one, a profile's, would take its place: it stays, empty.
+    // Without its only entry the first document would vanish: the next one,
+    // a profile's, would take its place, and a "..." would end no document.
+    // It stays, empty.
     lines.replace(leaf->line, leaf->end_line, "---");
+    clear_blank_tabs(lines, leaf->line + 1);
   } else {
     lines.erase(leaf->line, erase_end(views, result, *leaf));
+    clear_blank_tabs(lines, leaf->line);
   }
   return lines.join();
 }

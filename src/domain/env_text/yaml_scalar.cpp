@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <regex>
-
 #include "domain/text/lower_case.hpp"
 #include "domain/text/utf8.hpp"
 
@@ -74,16 +72,46 @@ std::size_t read_escape(std::string_view raw, std::size_t pos, std::string& out)
   return 1 + digits;
 }
 
+bool all_of_digits(std::string_view text, std::string_view digits) {
+  return !text.empty() && text.find_first_not_of(digits) == npos;
+}
+
 // Numbers that YAML 1.1 or 1.2 reads whose text would come back different
-// (leading zeros, signs, underscores, octal, hex, floats, infinities).
+// (leading zeros, signs, underscores, octal, hex, floats, infinities). A
+// single pass: a value of any length costs no stack.
 bool is_changed_number(std::string_view value) {
-  static const std::regex number(
-      R"([-+]?[0-9][0-9_]*|[-+]?0b[01_]+|[-+]?0o[0-7_]+|[-+]?0x[0-9a-fA-F_]+)"
-      R"(|[-+]?([0-9][0-9_]*)?\.[0-9._]*([eE][-+]?[0-9]+)?|[-+]?[0-9][0-9_]*[eE][-+]?[0-9]+)"
-      R"(|[-+]?\.(inf|Inf|INF)|\.(nan|NaN|NAN))");
-  static const std::regex plain_integer(R"(0|-?[1-9][0-9]*)");
-  const std::string text(value);
-  return std::regex_match(text, number) && !std::regex_match(text, plain_integer);
+  if (value == ".nan" || value == ".NaN" || value == ".NAN") return true;
+  auto body = value;
+  if (!body.empty() && (body.front() == '-' || body.front() == '+')) body.remove_prefix(1);
+  if (body == ".inf" || body == ".Inf" || body == ".INF") return true;
+  for (const auto& [prefix, digits] : {std::pair<std::string_view, std::string_view>{"0b", "01_"},
+                                       {"0o", "01234567_"},
+                                       {"0x", "0123456789abcdefABCDEF_"}}) {
+    if (body.starts_with(prefix)) return all_of_digits(body.substr(2), digits);
+  }
+  // Digits and underscores, a fraction after a '.', an exponent: at least
+  // a leading digit or the '.'.
+  auto mantissa = body;
+  if (const auto e = body.find_first_of("eE"); e != npos) {
+    auto exponent = body.substr(e + 1);
+    if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) exponent.remove_prefix(1);
+    if (!all_of_digits(exponent, "0123456789")) return false;
+    mantissa = body.substr(0, e);
+  }
+  const auto dot = mantissa.find('.');
+  const auto whole = mantissa.substr(0, dot);
+  if (!whole.empty() && (whole.front() < '0' || whole.front() > '9')) return false;
+  if (!whole.empty() && !all_of_digits(whole, "0123456789_")) return false;
+  if (dot == npos) {
+    if (whole.empty()) return false;
+  } else if (!mantissa.substr(dot + 1).empty() && !all_of_digits(mantissa.substr(dot + 1), "0123456789._")) {
+    return false;
+  }
+  // A plain decimal integer reads back as written.
+  const bool plain_integer = dot == npos && mantissa.size() == body.size() && value.front() != '+' &&
+                             all_of_digits(body, "0123456789") &&
+                             (body == "0" ? value == "0" : body[0] != '0');
+  return !plain_integer;
 }
 
 bool is_special_word(std::string_view value) {
@@ -98,7 +126,10 @@ bool is_special_word(std::string_view value) {
 }
 
 bool starts_as_syntax(std::string_view value) {
-  if (value == "-" || value == "?" || value.starts_with("- ") || value.starts_with("? ")) return true;
+  // "-", "?" and ":" are indicators when a blank (a tab too) or nothing follows.
+  if (std::string_view("-?:").find(value.front()) != npos && (value.size() == 1 || is_blank(value[1]))) {
+    return true;
+  }
   return std::string_view("|>[]{},*&!@`%").find(value.front()) != npos;
 }
 
@@ -333,8 +364,8 @@ BlockScalar read_block(const YamlLines& lines, std::size_t at, std::string_view 
     if (is_document_start(line) || is_document_end(line)) break;
     const auto spaces = yaml_indent(line);
     if (trim_yaml_blanks(line).empty()) {
-      // Spaces beyond the block's indent are text.
-      if (indent && spaces > *indent) last_text = m;
+      // Blanks beyond the block's indent, spaces or tabs, are text.
+      if (indent && line.size() > *indent) last_text = m;
       continue;
     }
     if (!indent) {
@@ -351,8 +382,7 @@ BlockScalar read_block(const YamlLines& lines, std::size_t at, std::string_view 
   std::vector<std::string_view> body;
   for (std::size_t k = at + 1; k < out.end_line; ++k) {
     const auto line = lines[k];
-    const bool text = !trim_yaml_blanks(line).empty() || yaml_indent(line) > *indent;
-    body.push_back(text ? line.substr(*indent) : std::string_view());
+    body.push_back(line.size() > *indent ? line.substr(*indent) : std::string_view());
   }
   if (header.front() == '|') {
     for (std::size_t i = 0; i < body.size(); ++i) {

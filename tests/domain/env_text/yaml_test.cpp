@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 #include "support/env_text_support.hpp"
@@ -61,12 +63,20 @@ TEST(YamlReader, ValuesReadAsYamlReadsThem) {
       {"k: >- # note\n    a\n    b", "a b"},
       {"k: |2\n    a\n   b\n", "  a\n b\n"},
       {"k: |\n", ""},
+      {"k: >\n  a\n  \t\nz: 1", "a\n\t\n"},
+      {"k:\n  jdbc:mysql://localhost/db\nz: 1", "jdbc:mysql://localhost/db"},
+      {"k: # note\n\n  part one\n  part two\n", "part one part two"},
+      {"k: !!str\n  'quoted: x'", "quoted: x"},
+      {"a: &v it\nk: *v", "it"},
   };
   for (const auto& c : cases) {
     const auto entries = yaml_entries(c.text);
-    ASSERT_FALSE(entries.empty()) << c.text;
-    EXPECT_EQ(entries[0].key, "k") << c.text;
-    EXPECT_EQ(entries[0].value, c.value) << c.text;
+    const auto k = std::ranges::find(entries, "k", &YamlEntry::key);
+    ASSERT_NE(k, entries.end()) << c.text;
+    EXPECT_EQ(k->value, c.value) << c.text;
+    const auto read = quelto_test::flatten_yaml(c.text);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->at("k"), c.value) << c.text;
   }
   // Lines of a value are never read as keys.
   EXPECT_EQ(yaml_entries("text: |\n  inner: 1\nz: 2\n"),
@@ -80,15 +90,30 @@ TEST(QuoteYamlValue, QuotesWhatYamlWouldReadOtherwise) {
   const char* bare[] = {"plain", "8080", "-5",          "0",    "a b", "-x",
                         "a,b",   "ünï",  "back\\slash", "yes!", "1st", "v1.2"};
   for (const auto* value : bare) EXPECT_EQ(quote_yaml_value(value), value) << value;
-  const char* quoted[] = {"",     " a",  "a ",  "a#b", "it's", "say \"x\"", "k: v",  "C:",    "|x",   ">x",
-                          "[a",   "{a",  "]",   "}",   ",a",   "*ref",      "&a",    "!tag",  "@x",   "`x",
-                          "%x",   "- x", "-",   "?",   "yes",  "No",        "ON",    "off",   "true", "False",
-                          "null", "~",   "007", "08",  "+1",   "-0",        "1_000", "0x1F",  "0o17", "0b101",
-                          "1.50", "1.5", ".5",  "1e5", ".inf", "-.Inf",     ".NaN",  "1.2.3", "=",    "<<"};
+  const char* quoted[] = {
+      "",      " a",   "a ",   "a#b",   "it's", "say \"x\"", "k: v", "C:",  "|x",   ">x",    "[a",   "{a",
+      "]",     "}",    ",a",   "*ref",  "&a",   "!tag",      "@x",   "`x",  "%x",   "- x",   "-",    "?",
+      "yes",   "No",   "ON",   "off",   "true", "False",     "null", "~",   "007",  "08",    "+1",   "-0",
+      "1_000", "0x1F", "0o17", "0b101", "1.50", "1.5",       ".5",   "1e5", ".inf", "-.Inf", ".NaN", "1.2.3",
+      "=",     "<<",   "-\tx", "?\tx",  ":\tx", "-\t",       "._",   "+.5", "0."};
   for (const auto* value : quoted) {
     EXPECT_EQ(quote_yaml_value(value).front(), '"') << value;
   }
   EXPECT_EQ(quote_yaml_value("a\\b \"c\""), "\"a\\\\b \\\"c\\\"\"");
+}
+
+TEST(QuoteYamlValue, LongValuesReadBack) {
+  // Values this long once overflowed the stack of the number check.
+  const std::string values[] = {std::string(40000, '1') + "a", "0x" + std::string(40000, 'f'),
+                                "1." + std::string(40000, '5'), std::string(30000, '9'),
+                                std::string(30000, '0') + "1"};
+  for (const auto& value : values) {
+    const auto text = "k: " + quote_yaml_value(value) + "\n";
+    const auto read = quelto_test::flatten_yaml(text);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->at("k"), value) << value.substr(0, 8);
+    EXPECT_EQ(yaml_entries(text).at(0).value, value) << value.substr(0, 8);
+  }
 }
 
 TEST(YamlEditor, SetWritesExactText) {
@@ -302,6 +327,154 @@ TEST(YamlEditor, RemoveDropsTheFirstLeafOnly) {
   EXPECT_EQ(remove_yaml_variable("spring:\n  a: 1\n", "spring.a"), "spring:\n");
   EXPECT_EQ(remove_yaml_variable("spring:\n  a: 1\n", "spring").error().kind,
             EnvError::Kind::VariableNotFound);
+}
+
+// The listing of `text` is what libyaml reads at each listed place.
+void expect_listing_as_libyaml(const std::string& text) {
+  const auto documents = quelto_test::read_yaml_documents(text);
+  ASSERT_TRUE(documents) << documents.error() << "\n" << text;
+  for (const auto& entry : yaml_entries(text)) {
+    ASSERT_FALSE(entry.key.starts_with('[')) << "one document only: " << entry.key;
+    const auto& document = documents->at(0);
+    const auto found = document.find(entry.key);
+    if (found == document.end()) {
+      EXPECT_EQ(entry.value, "") << entry.key << " is null in\n" << text;
+    } else {
+      EXPECT_EQ(entry.value, found->second) << entry.key << " in\n" << text;
+    }
+  }
+}
+
+TEST(YamlEditor, EditsLeaveAFileYamlReads) {
+  const std::string crowdin =
+      "files:\n  - source: /a/*.md\n    type: &mdx mdx_v1_2\n  - source: /b/*.md\n    type: *mdx\n";
+  const std::string merged = "base: &base\n  a: 1\nother:\n  <<: *base\n  b: 2\n";
+  const std::string under = "url:\n  jdbc:mysql://localhost/db\nb: 1\n";
+  const std::string flow = "k: [a,\n  b]\nm: {x: 1}\nz: 1\n";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string key;
+    std::optional<std::string> value;  // none deletes
+    std::string after;                 // the new text, or the refusal
+    std::map<std::string, std::string> listed;
+  };
+  const Case cases[] = {
+      {"an alias lists the anchor's value",
+       crowdin,
+       "files[0].type",
+       "v2",
+       "files:\n  - source: /a/*.md\n    type: &mdx v2\n  - source: /b/*.md\n    type: *mdx\n",
+       {{"files[0].source", "/a/*.md"},
+        {"files[0].type", "v2"},
+        {"files[1].source", "/b/*.md"},
+        {"files[1].type", "v2"}}},
+      {"an anchor in use stays",
+       crowdin,
+       "files[0].type",
+       std::nullopt,
+       "files[0].type is used by *mdx on line 5",
+       {}},
+      {"an alias goes",
+       crowdin,
+       "files[1].type",
+       std::nullopt,
+       "files:\n  - source: /a/*.md\n    type: &mdx mdx_v1_2\n  - source: /b/*.md\n",
+       {{"files[0].source", "/a/*.md"}, {"files[0].type", "mdx_v1_2"}, {"files[1].source", "/b/*.md"}}},
+      {"an alias takes a value of its own",
+       crowdin,
+       "files[1].type",
+       "md",
+       "files:\n  - source: /a/*.md\n    type: &mdx mdx_v1_2\n  - source: /b/*.md\n    type: md\n",
+       {{"files[0].source", "/a/*.md"},
+        {"files[0].type", "mdx_v1_2"},
+        {"files[1].source", "/b/*.md"},
+        {"files[1].type", "md"}}},
+      {"the last key of a merged block stays",
+       merged,
+       "base.a",
+       std::nullopt,
+       "base.a is used by *base on line 4",
+       {}},
+      {"an empty anchored key keeps its anchor",
+       "k: &a # note\nc: *a\n",
+       "k",
+       "v",
+       "k: &a v # note\nc: *a\n",
+       {{"k", "v"}, {"c", "v"}}},
+      {"a tag of another type goes", "port: !!int 8080\n", "port", "80a", "port: 80a\n", {{"port", "80a"}}},
+      {"a blank line with a tab is never first",
+       "a: 1\n \t\nb: 2\n",
+       "a",
+       std::nullopt,
+       "\nb: 2\n",
+       {{"b", "2"}}},
+      {"nor after a quoted value",
+       "a: 1\n \t\nb: 2\n",
+       "a",
+       "x:",
+       "a: \"x:\"\n\nb: 2\n",
+       {{"a", "x:"}, {"b", "2"}}},
+      {"nor after a new key",
+       "s:\n  a: 1\n   \t\nb: 2\n",
+       "s.c",
+       "x:",
+       "s:\n  a: 1\n  c: \"x:\"\n\nb: 2\n",
+       {{"s.a", "1"}, {"s.c", "x:"}, {"b", "2"}}},
+      {"no tab after a quoted value",
+       "a: x\t# c\nb: y\t\n",
+       "a",
+       "x:",
+       "a: \"x:\" # c\nb: y\t\n",
+       {{"a", "x:"}, {"b", "y"}}},
+      {"a quoted key is its text",
+       "\"spring\":\n  port: 1\n",
+       "spring.x",
+       "2",
+       "\"spring\":\n  port: 1\n  x: 2\n",
+       {{"spring.port", "1"}, {"spring.x", "2"}}},
+      {"a document ended by dots stays one", "a: 1\n...\n", "a", std::nullopt, "---\n...\n", {}},
+      {"a value under its key is replaced there",
+       under,
+       "url",
+       "jdbc:h2:mem",
+       "url:\n  \"jdbc:h2:mem\"\nb: 1\n",
+       {{"url", "jdbc:h2:mem"}, {"b", "1"}}},
+      {"over all its lines",
+       "url: # db\n  part one\n  part two\nb: 1\n",
+       "url",
+       "x",
+       "url: # db\n  x\nb: 1\n",
+       {{"url", "x"}, {"b", "1"}}},
+      {"and deleted with them",
+       "url: # db\n  part one\n  part two\nb: 1\n",
+       "url",
+       std::nullopt,
+       "b: 1\n",
+       {{"b", "1"}}},
+      {"no key goes under it", under, "url.user", "sa", "url holds a value, not nested keys", {}},
+      {"a flow list is no text", flow, "k", "x", "k holds a list, not a value", {}},
+      {"nor a flow mapping", flow, "m", "x", "m holds nested keys, not a value", {}},
+      {"no key goes into a flow list", flow, "k.x", "1", "k holds a list, not nested keys", {}},
+      {"a flow list over lines stays whole", flow, "z", "2", "k: [a,\n  b]\nm: {x: 1}\nz: 2\n", {{"z", "2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_listing_as_libyaml(c.text);
+    const auto edited =
+        c.value ? set_yaml_variable(c.text, c.key, *c.value) : remove_yaml_variable(c.text, c.key);
+    if (c.listed.empty() && !c.after.ends_with('\n')) {
+      ASSERT_FALSE(edited) << *edited;
+      EXPECT_EQ(edited.error().detail, c.after);
+      continue;
+    }
+    ASSERT_TRUE(edited) << edited.error().detail;
+    EXPECT_EQ(*edited, c.after);
+    expect_listing_as_libyaml(*edited);
+    std::map<std::string, std::string> listed;
+    for (const auto& entry : yaml_entries(*edited)) listed[entry.key] = entry.value;
+    EXPECT_EQ(listed, c.listed);
+  }
 }
 
 }  // namespace
