@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "domain/env_text/syntax.hpp"
 #include "domain/env_text/text_lines.hpp"
@@ -595,11 +596,24 @@ std::expected<std::vector<MemberSpan>, std::string> scan_members(std::string_vie
   }
 }
 
-const MemberSpan* find_property(const std::vector<MemberSpan>& members, std::string_view key) {
-  const auto found = std::find_if(members.begin(), members.end(), [&](const MemberSpan& m) {
-    return m.is_property && m.property.key == key;
-  });
-  return found == members.end() ? nullptr : &*found;
+// The member whose value the object ends up with for `key`: the last one of
+// that name, since a later member replaces an earlier one.
+const MemberSpan* last_member(const std::vector<MemberSpan>& members, std::string_view key) {
+  const auto found = std::find_if(members.rbegin(), members.rend(),
+                                  [&](const MemberSpan& m) { return m.property.key == key; });
+  return found == members.rend() ? nullptr : &*found;
+}
+
+// For each member, whether a later member of the same name replaces it.
+std::vector<bool> replaced_members(const std::vector<MemberSpan>& members) {
+  std::vector<bool> out(members.size());
+  std::unordered_set<std::string_view> later;
+  for (std::size_t k = members.size(); k-- > 0;) {
+    const auto& name = members[k].property.key;
+    if (name.empty()) continue;
+    out[k] = !later.insert(name).second;
+  }
+  return out;
 }
 
 }  // namespace
@@ -618,9 +632,11 @@ std::expected<std::vector<EnvVariable>, std::string> angular_variables(std::stri
   auto parsed = parse_object(text);
   if (!parsed) return std::unexpected(parsed.error());
   std::vector<EnvVariable> out;
-  for (auto& member : parsed->members) {
+  const auto replaced = replaced_members(parsed->members);
+  for (std::size_t k = 0; k < parsed->members.size(); ++k) {
+    auto& member = parsed->members[k];
     auto& property = member.property;
-    if (member.is_property && property.literal) {
+    if (member.is_property && property.literal && !replaced[k]) {
       out.push_back({std::move(property.key), std::move(*property.literal)});
     }
   }
@@ -655,16 +671,12 @@ std::expected<std::string, EnvError> set_angular_variable(std::string_view text,
   };
 
   // Only the value's text changes; the rest of the object stays as written.
-  if (const auto* found = find_property(members, key)) {
-    if (!found->property.literal) return not_simple();
+  // A getter, method or shorthand of that name is code, not a value.
+  if (const auto* found = last_member(members, key)) {
+    if (!found->is_property || !found->property.literal) return not_simple();
     out.replace(base + found->value_start, found->value_end - found->value_start,
                 angular_value_literal(found->property.raw, value));
     return out;
-  }
-  // A getter, method or shorthand of that name is code, not a value.
-  if (std::any_of(members.begin(), members.end(),
-                  [&](const MemberSpan& m) { return m.property.key == key; })) {
-    return not_simple();
   }
 
   const auto eol = line_ending_of(out);

@@ -107,27 +107,40 @@ class QuoteIndex {
   explicit QuoteIndex(const TextLines& lines) : m_next(2, std::vector<std::size_t>(lines.size() + 1, npos)) {
     for (std::size_t n = lines.size(); n-- > 0;) {
       for (int kind = 0; kind < 2; ++kind) {
-        const bool here = unescaped_quote(lines[n], 0, kind == 0 ? '"' : '\'') != npos;
+        const char quote = kind == 0 ? '"' : '\'';
+        const bool here = unescaped_quote(lines[n], 0, quote) != npos;
         m_next[kind][n] = here ? n : m_next[kind][n + 1];
+        if (!m_last[kind] && lines[n].find(quote) != npos) m_last[kind] = QuotedEnd{n, lines[n].rfind(quote)};
       }
     }
   }
-  std::size_t next_line(std::size_t from, char quote) const { return m_next[quote == '"' ? 0 : 1][from]; }
+  // The first line from `from` on with an unescaped quote of the kind.
+  std::size_t next_line(std::size_t from, char quote) const { return m_next[kind(quote)][from]; }
+  // The last quote of the kind in the text.
+  std::optional<QuotedEnd> last(char quote) const { return m_last[kind(quote)]; }
 
  private:
+  static int kind(char quote) { return quote == '"' ? 0 : 1; }
   std::vector<std::vector<std::size_t>> m_next;
+  std::optional<QuotedEnd> m_last[2];
 };
 
 std::optional<QuotedEnd> quoted_end(const TextLines& lines, const QuoteIndex& index, std::size_t first,
                                     std::size_t start) {
   const char quote = lines[first][start];
-  QuotedEnd end{first, unescaped_quote(lines[first], start + 1, quote)};
-  if (end.at == npos) {
-    end.line = index.next_line(first + 1, quote);
-    if (end.line == npos) return std::nullopt;
-    end.at = unescaped_quote(lines[end.line], 0, quote);
+  std::optional<QuotedEnd> end = QuotedEnd{first, unescaped_quote(lines[first], start + 1, quote)};
+  if (end->at == npos) {
+    end->line = index.next_line(first + 1, quote);
+    if (end->line != npos) {
+      end->at = unescaped_quote(lines[end->line], 0, quote);
+    } else {
+      // Every quote after the opening one is escaped: the readers' search
+      // then settles on the last of them.
+      end = index.last(quote);
+      if (!end || end->line < first || (end->line == first && end->at <= start)) return std::nullopt;
+    }
   }
-  if (!is_quote_tail(std::string_view(lines[end.line]).substr(end.at + 1))) return std::nullopt;
+  if (!is_quote_tail(std::string_view(lines[end->line]).substr(end->at + 1))) return std::nullopt;
   return end;
 }
 

@@ -154,6 +154,13 @@ TEST(AngularEditor, Failures) {
   EXPECT_EQ(set("export const environment = { build: process.env.X };", "build").error().detail,
             "build is not a simple value");
   EXPECT_EQ(set("const a = {};", "a").error().detail, "No environment object");
+  // A getter, method or shorthand after a property of the name replaces it.
+  for (const auto* text :
+       {"export const environment = { a: 'x', get a() { return 1; } };",
+        "export const environment = { a: 'x', a() {} };", "export const environment = { a: 'x', a };"}) {
+    EXPECT_EQ(set(text, "a").error().detail, "a is not a simple value") << text;
+    EXPECT_EQ(angular_variables(text), std::vector<EnvVariable>{}) << text;
+  }
   EXPECT_EQ(remove_angular_variable("", "a").error().detail, "No environment object");
   EXPECT_EQ(remove_angular_variable("export const environment = { a: 1 };", "b").error().kind,
             EnvError::Kind::VariableNotFound);

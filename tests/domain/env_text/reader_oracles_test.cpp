@@ -130,6 +130,8 @@ TEST(EnvReaderOracles, DotenvValuesOverSeveralLines) {
            "E=a b\\\nF='a\\nb\\''\n", kPython},
           {"escaped quote inside a value over lines", "Q=\"say \\\"hi\nthere\\\"\"\nR=1\n", Delete, "Q", "",
            "R=1\n", kPython},
+          {"only escaped quotes after the opening one", "W=\"C:\\dir\\\"\nY=1\n", Set, "Y", "2",
+           "W=\"C:\\dir\\\"\nY=2\n", kDotenvReaders},
           {"backslash at the end goes bare", "P=1\nZ=\"x\"\n", Set, "P", "C:\\dir\\",
            "P=C:\\dir\\\nZ=\"x\"\n", kPython},
       });
@@ -235,6 +237,9 @@ TEST(EnvReaderOracles, AngularDeclarationMembersAndCommas) {
             {"comma on its own line: added", kOwnComma, Set, "b", "v",
              head + "  a: 'x'\n  ,\n  b: 'v',\n};\n", kTypeScript},
             {"comma on its own line: deleted", kOwnComma, Delete, "a", "", head + "};\n", kTypeScript},
+            {"a later member of the name is the one read",
+             "export const environment = { a: 'x', b: 1, a: 'y' };\n", Set, "a", "z",
+             "export const environment = { a: 'x', b: 1, a: 'z' };\n", kTypeScript},
             {"one line", "export const environment = { a: 1 , b: 2 };\n", Delete, "a", "",
              "export const environment = { b: 2 };\n", kTypeScript},
         });
