@@ -1,5 +1,9 @@
 #include "domain/env_text/dotenv.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "domain/env_text/syntax.hpp"
 #include "domain/env_text/text_lines.hpp"
 #include "domain/text/utf8.hpp"
@@ -214,8 +218,11 @@ std::string write_dotenv_value(std::string_view value) {
   return quote_dotenv_value(value);
 }
 
-std::string set_dotenv_variable(std::string_view text, std::string_view key, std::string_view value) {
-  const auto written = write_dotenv_value(value);
+namespace {
+
+// The text with every definition of `key` given the written value, or a
+// new line for it at the end.
+std::string with_value(std::string_view text, std::string_view key, const std::string& written) {
   TextLines lines(text);
   std::vector<TextLines::Change> changes;
   // Only the value changes: the indent, "export", the blanks around '=' and a
@@ -236,6 +243,38 @@ std::string set_dotenv_variable(std::string_view text, std::string_view key, std
   return lines.join();
 }
 
+std::vector<EnvVariable> others(std::string_view text, std::string_view key) {
+  auto variables = dotenv_variables(text);
+  std::erase_if(variables, [&](const EnvVariable& v) { return v.key == key; });
+  return variables;
+}
+
+}  // namespace
+
+std::expected<std::string, EnvError> set_dotenv_variable(std::string_view text, std::string_view key,
+                                                         std::string_view value) {
+  // A quote in the new value can end a quoted value of another line that
+  // only an escaped quote closed so far. Other forms of the value are tried
+  // then: in single quotes, or bare.
+  std::vector<std::string> forms = {write_dotenv_value(value)};
+  if (value.find('\'') == npos) {
+    std::string single = "'";
+    for (const char c : value) single += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    forms.push_back(single + "'");
+  }
+  forms.emplace_back(value);
+  const auto kept = others(text, key);
+  for (const auto& written : forms) {
+    auto out = with_value(text, key, written);
+    const auto listed = dotenv_variables(out);
+    const bool read_back = std::all_of(
+        listed.begin(), listed.end(), [&](const EnvVariable& v) { return v.key != key || v.value == value; });
+    if (read_back && others(out, key) == kept) return out;
+  }
+  return std::unexpected(
+      EnvError::parse(fmt::format("{} cannot be written without changing other lines", key)));
+}
+
 std::expected<std::string, EnvError> remove_dotenv_lines(std::string_view text, std::string_view key) {
   TextLines lines(text);
   std::vector<TextLines::Change> changes;
@@ -244,7 +283,12 @@ std::expected<std::string, EnvError> remove_dotenv_lines(std::string_view text, 
   }
   if (changes.empty()) return std::unexpected(EnvError::variable_not_found());
   lines.apply(changes);
-  return lines.join();
+  auto out = lines.join();
+  // Dropping a quote can let an earlier quoted value run on further.
+  if (others(out, key) != others(text, key)) {
+    return std::unexpected(EnvError::parse(fmt::format("{} cannot be deleted without changing other lines", key)));
+  }
+  return out;
 }
 
 }  // namespace quelto_app_lib::domain::env_text

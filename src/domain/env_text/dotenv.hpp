@@ -36,7 +36,9 @@ std::vector<EnvVariable> dotenv_variables(std::string_view text);
 std::string write_dotenv_value(std::string_view value);
 
 // Every line of `key` gets the value; without one a line is added at the end.
-std::string set_dotenv_variable(std::string_view text, std::string_view key, std::string_view value);
+// Refused when no form of the value leaves the other variables as they were.
+std::expected<std::string, EnvError> set_dotenv_variable(std::string_view text, std::string_view key,
+                                                         std::string_view value);
 
 // Drops every line of `key`; VariableNotFound when there is none.
 std::expected<std::string, EnvError> remove_dotenv_lines(std::string_view text, std::string_view key);

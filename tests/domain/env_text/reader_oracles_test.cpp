@@ -132,6 +132,8 @@ TEST(EnvReaderOracles, DotenvValuesOverSeveralLines) {
            "R=1\n", kPython},
           {"only escaped quotes after the opening one", "W=\"C:\\dir\\\"\nY=1\n", Set, "Y", "2",
            "W=\"C:\\dir\\\"\nY=2\n", kDotenvReaders},
+          {"a new quote would end an earlier value", "X=\"C:\\dir\\\" # n\nB=1\n", Set, "B", "a#b",
+           "X=\"C:\\dir\\\" # n\nB='a#b'\n", kDotenvReaders},
           {"backslash at the end goes bare", "P=1\nZ=\"x\"\n", Set, "P", "C:\\dir\\",
            "P=C:\\dir\\\nZ=\"x\"\n", kPython},
       });
