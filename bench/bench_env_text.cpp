@@ -76,6 +76,50 @@ BENCHMARK_CAPTURE(edit_file, angular_set, EnvFormat::Angular, "key0")
     ->Range(64, 32768)
     ->Complexity(benchmark::oN);
 
+// Files made to find super-linear work: a text that repeats one piece n
+// times (between a head and a tail), read and then edited.
+struct Hostile {
+  EnvFormat format;
+  std::string head;
+  std::string piece;
+  std::string tail;
+  EnvOperation operation;
+  const char* key;
+};
+
+void hostile_file(benchmark::State& state, const Hostile& hostile) {
+  std::string text = hostile.head;
+  for (std::int64_t i = 0; i < state.range(0); ++i) text += hostile.piece;
+  text += hostile.tail;
+  for (auto _ : state) {
+    auto file = parse_env_file("f", hostile.format, text);
+    auto edited = edit_env_text(hostile.format, text, hostile.key, "v", hostile.operation);
+    benchmark::DoNotOptimize(file);
+    benchmark::DoNotOptimize(edited);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+
+#define HOSTILE(name, ...)                                    \
+  BENCHMARK_CAPTURE(hostile_file, name, Hostile{__VA_ARGS__}) \
+      ->RangeMultiplier(8)                                    \
+      ->Range(64, 32768)                                      \
+      ->Complexity(benchmark::oN)
+
+// Quotes that never close, each of which could send a search to the end.
+HOSTILE(dotenv_unclosed_quotes, EnvFormat::Dotenv, "", "K=\"open\\\"\n", "", EnvOperation::Set, "K");
+HOSTILE(dotenv_one_key_many_times, EnvFormat::Dotenv, "", "K=1\n", "", EnvOperation::Delete, "K");
+HOSTILE(properties_one_key_many_times, EnvFormat::Properties, "", "k=1\n", "", EnvOperation::Delete, "k");
+HOSTILE(properties_backslashes, EnvFormat::Properties, "k=", "\\\\", "\n", EnvOperation::Set, "k");
+HOSTILE(json_one_key_many_times, EnvFormat::Json, "{\"k\": 0", ", \"k\": 1", "}", EnvOperation::Delete, "k");
+HOSTILE(angular_nested_brackets, EnvFormat::Angular, "export const environment = { a: ", "([{", "}",
+        EnvOperation::Set, "b");
+HOSTILE(angular_nested_templates, EnvFormat::Angular, "export const environment = { a: ", "`${", "",
+        EnvOperation::Set, "b");
+HOSTILE(angular_many_members, EnvFormat::Angular, "export const environment = {",
+        " ...a, get b() { return `${1}`; },", "};", EnvOperation::Set, "c");
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -185,7 +185,7 @@ std::map<std::string, std::string> java_property_rows(std::string_view utf8) {
   EXPECT_TRUE(loaded) << loaded.error();
   std::map<std::string, std::string> out;
   for (const auto& [key, value] : loaded.value_or(std::map<std::string, std::string>{})) {
-    if (env_text::is_property_key(key)) out.emplace(key, value);
+    if (!key.empty()) out.emplace(key, value);
   }
   return out;
 }

@@ -14,7 +14,7 @@ namespace quelto_test {
 // as Java refuses the whole text for it.
 std::expected<std::map<std::string, std::string>, std::string> load_java_properties(std::string_view utf8);
 
-// Of what Java reads, the keys that the listing can show (property keys);
+// Of what Java reads, the keys that the listing can show (all but the empty one);
 // a byte-order mark counts for no part of the first key, as in the listing.
 // A text Java refuses is a test failure and gives no rows.
 std::map<std::string, std::string> java_property_rows(std::string_view utf8);

@@ -163,6 +163,14 @@ const envFiles = [
     variables: [
       { key: 'server.port', value: '8080' },
       { key: 'management.endpoints.web.exposure.include', value: 'health,info,prometheus' },
+      // A gateway's filters: rows that differ only in their index and last names.
+      { key: 'spring.cloud.gateway.default-filters[0].name', value: 'DedupeResponseHeader' },
+      { key: 'spring.cloud.gateway.default-filters[0].args.name', value: 'Access-Control-Allow-Origin' },
+      { key: 'spring.cloud.gateway.default-filters[0].args.strategy', value: 'RETAIN_UNIQUE' },
+      { key: 'spring.cloud.gateway.default-filters[1].name', value: 'RequestRateLimiter' },
+      { key: 'spring.cloud.gateway.default-filters[1].args.redis-rate-limiter.replenishRate', value: '10' },
+      { key: 'spring.cloud.gateway.default-filters[1].args.redis-rate-limiter.burstCapacity', value: '20' },
+      { key: 'spring.cloud.gateway.default-filters[1].args.key-resolver', value: '#{@userKeyResolver}' },
     ],
   },
   {

@@ -293,6 +293,42 @@ for (const theme of themes) {
       expect((await box(newRow.getByRole('textbox').first())).left).toBeCloseTo(keyLeft, 0);
       expect((await box(newRow.getByRole('textbox').nth(1))).left).toBeCloseTo(valueBox.left, 0);
       expect((await box(newRow.getByRole('textbox').nth(1))).right).toBeCloseTo(valueBox.right, 0);
+      // Each key cell shows its key's last name whole, and the rows of a file
+      // read apart as shown: the cut falls where keys are alike.
+      const shownKeys = await env.locator('section.env-file').evaluateAll((files) =>
+        files.map((file) =>
+          [...file.querySelectorAll('.env-key')].map((cell) => {
+            const box = cell.getBoundingClientRect();
+            const inside = (node: Node, i: number) => {
+              const range = document.createRange();
+              range.setStart(node, i);
+              range.setEnd(node, i + 1);
+              const r = range.getBoundingClientRect();
+              return r.width > 0 && r.left >= box.left - 0.5 && r.right <= box.right + 0.5;
+            };
+            const shown = (node: Node | undefined, fromEnd: boolean) => {
+              const text = node?.textContent ?? '';
+              let n = 0;
+              while (n < text.length && inside(node!, fromEnd ? text.length - 1 - n : n)) ++n;
+              return fromEnd ? text.slice(text.length - n) : text.slice(0, n);
+            };
+            const head = cell.querySelector('.env-key-head')?.firstChild ?? undefined;
+            const tail = cell.querySelector('.env-key-tail')?.firstChild ?? undefined;
+            return { key: cell.getAttribute('title') ?? '', head: shown(head, false), tail: shown(tail, true) };
+          }),
+        ),
+      );
+      for (const rows of shownKeys) {
+        for (const { key, tail } of rows) {
+          expect(key.endsWith(tail), key).toBe(true);
+          expect(tail.length, `shown end of ${key}`).toBeGreaterThanOrEqual(key.length - key.search(/[^.\]]*$/));
+        }
+        const seen = rows.map(({ head, tail }) => `${head}…${tail}`);
+        expect(seen.filter((text, i) => seen.indexOf(text) !== i), 'rows shown alike').toEqual([]);
+      }
+      await env.getByRole('region', { name: /application\.yml/ }).locator('.env-key').last().scrollIntoViewIfNeeded();
+      await screen(page, info, 'environment-keys', '[role=dialog]');
+      await env.locator('.dialog-scroll').evaluate((el) => el.scrollTo(0, 0));
       await screen(page, info, 'environment', '[role=dialog]');
       await env.getByRole('button', { name: 'Close' }).click();
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "domain/env_text/syntax.hpp"
 #include "domain/env_text/text_lines.hpp"
@@ -83,14 +84,92 @@ std::size_t line_comment_end(std::string_view text, std::size_t pos) {
 }
 
 // The position after the string that opens at `pos`, or npos when it never
-// closes. A backslash skips the character after it.
+// closes. A backslash skips the character after it. A template literal ends
+// at its own backquote, past the code of its substitutions, which may hold
+// strings, comments, braces and templates of their own.
 std::size_t skip_string(std::string_view text, std::size_t pos) {
   const char quote = text[pos];
-  for (std::size_t i = pos + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
+  if (quote != '`') {
+    for (std::size_t i = pos + 1; i < text.size(); ++i) {
+      if (text[i] == '\\') {
+        ++i;
+      } else if (text[i] == quote) {
+        return i + 1;
+      }
+    }
+    return npos;
+  }
+  // One entry per open level, innermost last: -1 for the text of a template,
+  // else the brace depth inside a substitution. A stack, not recursion, so
+  // that deep nesting cannot exhaust the call stack.
+  std::vector<int> levels = {-1};
+  std::size_t i = pos + 1;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (levels.back() < 0) {
+      if (c == '\\') {
+        i += 2;
+      } else if (c == '`') {
+        levels.pop_back();
+        ++i;
+        if (levels.empty()) return i;
+      } else if (c == '$' && i + 1 < text.size() && text[i + 1] == '{') {
+        levels.push_back(0);
+        i += 2;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (c == '/' && i + 1 < text.size() && (text[i + 1] == '*' || text[i + 1] == '/')) {
+      i = skip_trivia(text, i);
+    } else if (c == '\'' || c == '"') {
+      i = skip_string(text, i);
+      if (i == npos) return npos;
+    } else if (c == '`') {
+      levels.push_back(-1);
       ++i;
-    } else if (text[i] == quote) {
-      return i + 1;
+    } else if (c == '{') {
+      ++levels.back();
+      ++i;
+    } else if (c == '}') {
+      if (levels.back() == 0) {
+        levels.pop_back();
+      } else {
+        --levels.back();
+      }
+      ++i;
+    } else {
+      ++i;
+    }
+  }
+  return npos;
+}
+
+// Whether a '/' after the token `previous` (its last character, 0 at the
+// start) opens a regular expression rather than a division: it does where an
+// operand is expected.
+bool starts_regex(char previous) {
+  return previous == 0 || std::string_view("(,=:[!&|?{};+-*%<>~^").find(previous) != npos;
+}
+
+// The position after the regular expression literal that opens at `pos`, or
+// npos when the line ends first (then the '/' was no regular expression).
+std::size_t skip_regex(std::string_view text, std::size_t pos) {
+  bool in_class = false;
+  for (std::size_t i = pos + 1; i < text.size(); ++i) {
+    if (is_line_terminator(text, i)) return npos;
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      in_class = true;
+    } else if (c == ']') {
+      in_class = false;
+    } else if (c == '/' && !in_class) {
+      ++i;
+      while (i < text.size() && is_name_char(text[i])) ++i;
+      return i;
     }
   }
   return npos;
@@ -228,35 +307,67 @@ bool is_plain_number(std::string_view text) {
 
 std::optional<std::string> literal_of(std::string_view raw) {
   if (is_boolean(raw) || is_numeric_literal(raw)) return std::string(raw);
-  if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
+  // One string and nothing after it: 'a' + 'b' is an expression.
+  if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'') && skip_string(raw, 0) == raw.size()) {
     return read_js_string(raw.substr(1, raw.size() - 2));
   }
   return std::nullopt;
 }
 
-// The end of an unquoted value: a ',' or a closing bracket at depth 0, a
-// comment at depth 0, or the end of the body.
-std::expected<std::size_t, std::string> value_end(std::string_view body, std::size_t pos) {
+// Bytes of a name: ASCII letters, digits, '_' and '$', and characters beyond
+// ASCII other than blanks.
+std::size_t name_end(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    if (is_name_char(text[pos])) {
+      ++pos;
+    } else if (static_cast<unsigned char>(text[pos]) >= 0x80 && space_length(text, pos) == 0) {
+      pos += text::code_point_at(text, pos).length;
+    } else {
+      break;
+    }
+  }
+  return pos;
+}
+
+// The end of the code token at `pos` (not blank, no comment): a string, a
+// template literal or a regular expression whole, a name, or one character.
+// `previous` is the last character of the token before, 0 for none.
+std::expected<std::size_t, std::string> token_end(std::string_view text, std::size_t pos, char previous) {
+  const char c = text[pos];
+  if (is_quote(c)) {
+    const auto end = skip_string(text, pos);
+    if (end == npos) return std::unexpected("Unclosed string");
+    return end;
+  }
+  if (c == '/' && starts_regex(previous)) {
+    if (const auto end = skip_regex(text, pos); end != npos) return end;
+  }
+  if (const auto end = name_end(text, pos); end > pos) return end;
+  return pos + 1;
+}
+
+// What the token [pos, end) counts as for a '/' after it.
+char token_mark(std::string_view text, std::size_t pos, std::size_t end) {
+  const char c = text[pos];
+  return end - pos > 1 || is_quote(c) || is_name_char(c) ? 'a' : c;
+}
+
+// Where the expression or member that starts at `pos` ends: `stop` is the
+// ',' or closing bracket that ends it at depth 0, or the end of the body;
+// `last` is after its last token, so blanks and comments before the stop are
+// not part of it.
+struct Extent {
+  std::size_t stop = 0;
+  std::size_t last = 0;
+};
+
+std::expected<Extent, std::string> expression_extent(std::string_view body, std::size_t pos) {
   int depth = 0;
-  std::size_t i = pos;
-  while (i < body.size()) {
+  std::size_t last = pos;
+  char previous = 0;
+  std::size_t i = skip_trivia(body, pos);
+  for (; i < body.size(); i = skip_trivia(body, i)) {
     const char c = body[i];
-    if (is_quote(c)) {
-      i = skip_string(body, i);
-      if (i == npos) return std::unexpected("Unclosed string");
-      continue;
-    }
-    if (c == '/' && i + 1 < body.size() && (body[i + 1] == '*' || body[i + 1] == '/')) {
-      // Inside brackets a comment is part of the nested value.
-      if (depth == 0) break;
-      if (body[i + 1] == '/') {
-        i = line_comment_end(body, i);
-      } else {
-        const auto end = body.find("*/", i + 2);
-        i = end == npos ? body.size() : end + 2;
-      }
-      continue;
-    }
     if (c == '(' || c == '[' || c == '{') {
       ++depth;
     } else if (c == ')' || c == ']' || c == '}') {
@@ -265,33 +376,40 @@ std::expected<std::size_t, std::string> value_end(std::string_view body, std::si
     } else if (c == ',' && depth == 0) {
       break;
     }
-    ++i;
+    const auto end = token_end(body, i, previous);
+    if (!end) return std::unexpected(end.error());
+    previous = token_mark(body, i, *end);
+    i = last = *end;
   }
-  return i;
+  return Extent{i, last};
 }
 
-// A property and where it stands in the object's body.
-struct PropertySpan {
-  EnvProperty property;
-  std::size_t key_start = 0;
-  std::size_t value_start = 0;
-  std::size_t value_end = 0;  // after the value, trimmed
+// One member of the object and where it stands in the object's body. Only a
+// `key: value` member is a property; spreads, methods, accessors, shorthand
+// and computed members stay as written.
+struct MemberSpan {
+  EnvProperty property;  // for another member: its name, when it has one
+  bool is_property = false;
+  std::size_t key_start = 0;    // where the member starts
+  std::size_t value_start = 0;  // a property's value
+  std::size_t value_end = 0;    // after the member's last token
+  std::size_t comma = npos;     // the ',' after it
 };
 
-std::expected<std::vector<PropertySpan>, std::string> scan_properties(std::string_view body);
+std::expected<std::vector<MemberSpan>, std::string> scan_members(std::string_view body);
 
 struct ParsedObject {
   std::pair<std::size_t, std::size_t> braces;
-  std::vector<PropertySpan> properties;
+  std::vector<MemberSpan> members;
 };
 
 std::expected<ParsedObject, std::string> parse_object(std::string_view text) {
   const auto braces = find_environment_object(text);
   if (!braces) return std::unexpected(braces.error());
   const auto [open, close] = *braces;
-  auto properties = scan_properties(text.substr(open + 1, close - open - 1));
-  if (!properties) return std::unexpected(properties.error());
-  return ParsedObject{*braces, std::move(*properties)};
+  auto members = scan_members(text.substr(open + 1, close - open - 1));
+  if (!members) return std::unexpected(members.error());
+  return ParsedObject{*braces, std::move(*members)};
 }
 
 // Whether text[from, to) holds only blanks and perhaps a "//" comment.
@@ -305,6 +423,30 @@ bool is_blank_or_comment(std::string_view text, std::size_t from, std::size_t to
 std::size_t line_start(std::string_view text, std::size_t pos, std::size_t floor) {
   while (pos > floor && text[pos - 1] != '\n') --pos;
   return pos;
+}
+
+// The blanks before a leading comma, when `lead` is blanks, ',' and blanks
+// (a layout that puts each separator at the start of the next member's line).
+std::optional<std::string_view> leading_comma_indent(std::string_view lead) {
+  const auto comma = skip_blanks(lead, 0, lead.size());
+  if (comma == lead.size() || lead[comma] != ',' || !only_blanks(lead.substr(comma + 1))) return std::nullopt;
+  return lead.substr(0, comma);
+}
+
+// Where the line that holds `pos` ends (at its line feed, or the end).
+std::size_t line_end_at(std::string_view text, std::size_t pos) {
+  const auto end = text.find('\n', pos);
+  return end == npos ? text.size() : end;
+}
+
+bool is_blank_line_rest(std::string_view text, std::size_t from, std::size_t close) {
+  const auto end = line_end_at(text, from);
+  return end < close && is_blank_or_comment(text, from, end);
+}
+
+// Before the '\r' of a CRLF line end.
+std::size_t before_cr(std::string_view text, std::size_t end) {
+  return end > 0 && text[end - 1] == '\r' ? end - 1 : end;
 }
 
 }  // namespace
@@ -328,97 +470,161 @@ std::size_t skip_trivia(std::string_view text, std::size_t pos) {
 
 std::expected<std::pair<std::size_t, std::size_t>, std::string> find_environment_object(
     std::string_view text) {
-  const auto start = text.find(kDeclaration);
-  if (start == npos) return std::unexpected("No environment object");
-  const auto eq = text.find('=', start + kDeclaration.size());
-  if (eq == npos) return std::unexpected("No environment object");
-  const auto open = text.find('{', eq + 1);
-  if (open == npos) return std::unexpected("No environment object");
-  int depth = 1;
-  std::size_t i = open + 1;
-  while (i < text.size()) {
+  // The declaration as TypeScript reads it: the words export, const and
+  // environment in a row at the top of the module, outside comments, strings
+  // and templates; then its initializer's first '{'.
+  constexpr std::string_view kWords[] = {"export", "const", "environment"};
+  std::size_t matched = 0;
+  int depth = 0;
+  char previous = 0;
+  std::size_t i = skip_trivia(text, 0);
+  // 0: looking for the declaration, 1: for its '=', 2: for the '{'.
+  int stage = 0;
+  for (; i < text.size(); i = skip_trivia(text, i)) {
     const char c = text[i];
-    if (is_quote(c)) {
-      i = skip_string(text, i);
-      if (i == npos) break;
-      continue;
+    const auto end = token_end(text, i, previous);
+    if (!end) return std::unexpected("No environment object");
+    const auto token = text.substr(i, *end - i);
+    previous = token_mark(text, i, *end);
+    if (stage == 0) {
+      if (depth == 0 && token == kWords[matched]) {
+        if (++matched == std::size(kWords)) stage = 1;
+      } else {
+        matched = depth == 0 && token == kWords[0] ? 1 : 0;
+      }
+    } else if (depth == 0 && c == ';') {
+      return std::unexpected("No environment object");
+    } else if (stage == 1 && depth == 0 && token == "=") {
+      stage = 2;
+    } else if (stage == 2 && c == '{') {
+      break;
     }
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      const auto end = text.find("*/", i + 2);
-      i = end == npos ? text.size() : end + 2;
-      continue;
-    }
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      i = line_comment_end(text, i);
-      if (i == text.size()) break;
-      continue;
-    }
-    if (c == '{') {
+    if (c == '(' || c == '[' || c == '{') {
       ++depth;
-    } else if (c == '}') {
-      if (depth == 1) return std::pair{open, i};
+    } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
       --depth;
     }
-    ++i;
+    i = *end;
   }
-  return std::unexpected("Unclosed environment object");
+  if (i >= text.size()) return std::unexpected("No environment object");
+  const std::size_t open = i;
+  const auto extent = expression_extent(text, open + 1);
+  if (!extent || extent->stop >= text.size()) return std::unexpected("Unclosed environment object");
+  // A ',' or a ')' or ']' at the object's own depth is no closing brace.
+  std::size_t stop = extent->stop;
+  while (text[stop] != '}') {
+    const auto more = expression_extent(text, stop + 1);
+    if (!more || more->stop >= text.size()) return std::unexpected("Unclosed environment object");
+    stop = more->stop;
+  }
+  return std::pair{open, stop};
 }
 
 namespace {
 
-std::expected<std::vector<PropertySpan>, std::string> scan_properties(std::string_view body) {
-  std::vector<PropertySpan> properties;
+std::expected<std::vector<MemberSpan>, std::string> scan_members(std::string_view body) {
+  std::vector<MemberSpan> members;
   std::size_t j = 0;
   while (true) {
     const std::size_t d = skip_trivia(body, j);
-    if (d >= body.size()) return properties;
+    if (d >= body.size()) return members;
 
-    std::string key;
-    std::size_t p = d;
-    if (body[d] == '"' || body[d] == '\'') {
-      const auto end = skip_string(body, d);
-      if (end == npos) return std::unexpected("Unclosed property name");
-      key = read_js_string(body.substr(d + 1, end - d - 2));
-      p = end;
+    MemberSpan member;
+    member.key_start = d;
+    // Where a member that is no property starts its code, and its name.
+    std::optional<std::size_t> other;
+    std::size_t stop = 0;
+    if (body.substr(d).starts_with("...") || body[d] == '[' || body[d] == '*') {
+      other = d;
     } else {
-      while (p < body.size() && is_name_char(body[p])) ++p;
-      if (p == d) return std::unexpected("Expected a property name");
-      key = std::string(body.substr(d, p - d));
+      std::string key;
+      std::size_t p = d;
+      const bool quoted = body[d] == '"' || body[d] == '\'';
+      if (quoted) {
+        const auto end = skip_string(body, d);
+        if (end == npos) return std::unexpected("Unclosed property name");
+        key = read_js_string(body.substr(d + 1, end - d - 2));
+        p = end;
+      } else {
+        p = name_end(body, d);
+        if (p == d) return std::unexpected("Expected a property name");
+        key = std::string(body.substr(d, p - d));
+      }
+      const auto after = skip_trivia(body, p);
+      const char next = after < body.size() ? body[after] : ',';
+      const bool modifier = !quoted && (key == "get" || key == "set" || key == "async" || key == "static");
+      if (next == ':') {
+        const auto v = skip_trivia(body, after + 1);
+        if (v >= body.size()) return std::unexpected("Expected a property value");
+        const auto extent = expression_extent(body, v);
+        if (!extent) return std::unexpected(extent.error());
+        const auto raw = trim_space(body.substr(v, extent->last - v));
+        member.property = {std::move(key), std::string(raw), literal_of(raw)};
+        member.is_property = true;
+        member.value_start = v;
+        member.value_end = extent->last;
+        stop = extent->stop;
+      } else if (next == ',' && !quoted) {
+        // Shorthand: the name is the value.
+        member.property.key = std::move(key);
+        member.value_start = d;
+        member.value_end = p;
+        stop = after;
+      } else if (next == '(' || next == '<' || next == '?') {
+        member.property.key = std::move(key);
+        other = d;
+      } else if (modifier && (next == '"' || next == '\'' || next == '[' || next == '*' ||
+                              name_end(body, after) > after)) {
+        // An accessor or a method after its modifier: named by what follows.
+        const auto name = name_end(body, after);
+        if (name > after) member.property.key = std::string(body.substr(after, name - after));
+        other = d;
+      } else {
+        return std::unexpected(fmt::format("Expected ':' after {}", key));
+      }
     }
-
-    p = skip_trivia(body, p);
-    if (p >= body.size() || body[p] != ':') {
-      return std::unexpected(fmt::format("Expected ':' after {}", key));
+    if (other) {
+      const auto extent = expression_extent(body, *other + (body.substr(*other).starts_with("...") ? 3 : 0));
+      if (!extent) return std::unexpected(extent.error());
+      member.value_start = *other;
+      member.value_end = extent->last;
+      stop = extent->stop;
     }
-    p = skip_trivia(body, p + 1);
-    if (p >= body.size()) return std::unexpected("Expected a property value");
-
-    std::size_t end = 0;
-    if (body[p] == '"' || body[p] == '\'' || body[p] == '`') {
-      end = skip_string(body, p);
-      if (end == npos) return std::unexpected("Unclosed string");
-    } else {
-      auto found = value_end(body, p);
-      if (!found) return std::unexpected(found.error());
-      end = *found;
-    }
-    const auto raw = trim_space(body.substr(p, end - p));
-    const auto raw_start = static_cast<std::size_t>(raw.data() - body.data());
-    properties.push_back(
-        {{std::move(key), std::string(raw), literal_of(raw)}, d, raw_start, raw_start + raw.size()});
-
-    j = skip_trivia(body, end);
-    if (j < body.size() && body[j] == ',') ++j;
+    j = skip_trivia(body, stop);
+    if (j < body.size() && body[j] == ',') member.comma = j++;
+    members.push_back(std::move(member));
   }
+}
+
+// The member whose value the object ends up with for `key`: the last one of
+// that name, since a later member replaces an earlier one.
+const MemberSpan* last_member(const std::vector<MemberSpan>& members, std::string_view key) {
+  const auto found = std::find_if(members.rbegin(), members.rend(),
+                                  [&](const MemberSpan& m) { return m.property.key == key; });
+  return found == members.rend() ? nullptr : &*found;
+}
+
+// For each member, whether a later member of the same name replaces it.
+std::vector<bool> replaced_members(const std::vector<MemberSpan>& members) {
+  std::vector<bool> out(members.size());
+  std::unordered_set<std::string_view> later;
+  for (std::size_t k = members.size(); k-- > 0;) {
+    const auto& name = members[k].property.key;
+    if (name.empty()) continue;
+    out[k] = !later.insert(name).second;
+  }
+  return out;
 }
 
 }  // namespace
 
 std::expected<std::vector<EnvProperty>, std::string> parse_object_properties(std::string_view body) {
-  auto spans = scan_properties(body);
-  if (!spans) return std::unexpected(spans.error());
+  auto members = scan_members(body);
+  if (!members) return std::unexpected(members.error());
   std::vector<EnvProperty> properties;
-  for (auto& span : *spans) properties.push_back(std::move(span.property));
+  for (auto& member : *members) {
+    if (member.is_property) properties.push_back(std::move(member.property));
+  }
   return properties;
 }
 
@@ -426,9 +632,13 @@ std::expected<std::vector<EnvVariable>, std::string> angular_variables(std::stri
   auto parsed = parse_object(text);
   if (!parsed) return std::unexpected(parsed.error());
   std::vector<EnvVariable> out;
-  for (auto& span : parsed->properties) {
-    auto& property = span.property;
-    if (property.literal) out.push_back({std::move(property.key), std::move(*property.literal)});
+  const auto replaced = replaced_members(parsed->members);
+  for (std::size_t k = 0; k < parsed->members.size(); ++k) {
+    auto& member = parsed->members[k];
+    auto& property = member.property;
+    if (member.is_property && property.literal && !replaced[k]) {
+      out.push_back({std::move(property.key), std::move(*property.literal)});
+    }
   }
   return out;
 }
@@ -455,15 +665,15 @@ std::expected<std::string, EnvError> set_angular_variable(std::string_view text,
   if (!parsed) return std::unexpected(EnvError::parse(parsed.error()));
   const auto [open, close] = parsed->braces;
   const std::size_t base = open + 1;
-  const auto& properties = parsed->properties;
-  const auto found = std::find_if(properties.begin(), properties.end(),
-                                  [&](const PropertySpan& p) { return p.property.key == key; });
+  const auto& members = parsed->members;
+  const auto not_simple = [&] {
+    return std::unexpected(EnvError::parse(fmt::format("{} is not a simple value", key)));
+  };
 
   // Only the value's text changes; the rest of the object stays as written.
-  if (found != properties.end()) {
-    if (!found->property.literal) {
-      return std::unexpected(EnvError::parse(fmt::format("{} is not a simple value", key)));
-    }
+  // A getter, method or shorthand of that name is code, not a value.
+  if (const auto* found = last_member(members, key)) {
+    if (!found->is_property || !found->property.literal) return not_simple();
     out.replace(base + found->value_start, found->value_end - found->value_start,
                 angular_value_literal(found->property.raw, value));
     return out;
@@ -472,7 +682,7 @@ std::expected<std::string, EnvError> set_angular_variable(std::string_view text,
   const auto eol = line_ending_of(out);
   const std::string entry = (is_plain_key(key) ? std::string(key) : single_quoted(key)) + ": " +
                             angular_value_literal(std::nullopt, value);
-  if (properties.empty()) {
+  if (members.empty()) {
     const auto close_line = line_start(out, close, base);
     if (close_line > base && is_blank_or_comment(out, close_line, close)) {
       out.insert(close_line, "  " + entry + "," + eol);
@@ -482,26 +692,31 @@ std::expected<std::string, EnvError> set_angular_variable(std::string_view text,
     return out;
   }
 
-  // After the last property, on a line of its own when it stands on one.
-  const auto& last = properties.back();
+  // After the last member, on a line of its own when it stands on one, in
+  // the layout of its separators.
+  const auto& last = members.back();
   const std::size_t value_end = base + last.value_end;
-  std::size_t after = value_end;
-  after = skip_blanks(out, after, close);
-  const bool comma = after < close && out[after] == ',';
-  after = comma ? after + 1 : value_end;
-  const auto line_end = out.find('\n', after);
-  if (line_end != npos && line_end < close && is_blank_or_comment(out, after, line_end)) {
-    const auto key_line = line_start(out, base + last.key_start, base);
-    const auto indent_end = base + last.key_start;
-    const auto lead = std::string_view(out).substr(key_line, indent_end - key_line);
-    const std::string indent = key_line > base && only_blanks(lead) ? std::string(lead) : "  ";
-    const auto at = line_end > after && out[line_end - 1] == '\r' ? line_end - 1 : line_end;
-    out.insert(at, eol + indent + entry + ",");
-    if (!comma) out.insert(value_end, ",");
-  } else if (comma) {
-    out.insert(after, " " + entry + ",");
-  } else {
+  const auto key_line = line_start(out, base + last.key_start, base);
+  const auto lead = std::string_view(out).substr(key_line, base + last.key_start - key_line);
+  const auto leading = key_line > base ? leading_comma_indent(lead) : std::nullopt;
+  std::string indent = "  ";
+  if (key_line > base && only_blanks(lead)) indent = std::string(lead);
+  if (leading) indent = std::string(*leading);
+
+  if (last.comma != npos) {
+    const std::size_t after = base + last.comma + 1;
+    if (is_blank_line_rest(out, after, close)) {
+      out.insert(before_cr(out, line_end_at(out, after)), eol + indent + entry + ",");
+    } else {
+      out.insert(after, " " + entry + ",");
+    }
+  } else if (!is_blank_line_rest(out, value_end, close)) {
     out.insert(value_end, ", " + entry);
+  } else if (leading) {
+    out.insert(before_cr(out, line_end_at(out, value_end)), eol + std::string(lead) + entry);
+  } else {
+    out.insert(before_cr(out, line_end_at(out, value_end)), eol + indent + entry + ",");
+    out.insert(value_end, ",");
   }
   return out;
 }
@@ -513,30 +728,60 @@ std::expected<std::string, EnvError> remove_angular_variable(std::string_view te
   auto close = parsed->braces.second;
   const std::size_t base = open + 1;
   std::string out(text);
+  auto& members = parsed->members;
+  const auto erase = [&](std::size_t from, std::size_t to) {
+    out.erase(from, to - from);
+    close -= to - from;
+  };
   bool removed = false;
-  // From the last, so that earlier positions stay valid.
-  const auto& properties = parsed->properties;
-  for (auto it = properties.rbegin(); it != properties.rend(); ++it) {
-    if (it->property.key != key) continue;
+  // From the last, so that earlier positions stay valid. Exactly one comma
+  // goes with each property, so the separators left stay one between each
+  // two members.
+  for (std::size_t k = members.size(); k-- > 0;) {
+    const auto& member = members[k];
+    if (!member.is_property || member.property.key != key) continue;
     removed = true;
-    const std::size_t start = base + it->key_start;
-    std::size_t end = base + it->value_end;
-    std::size_t after = end;
-    after = skip_blanks(out, after, close);
-    if (after < close && out[after] == ',') end = after + 1;
+    std::size_t start = base + member.key_start;
+    std::size_t end = base + member.value_end;
+    const auto key_line = line_start(out, start, base);
+    const auto lead = std::string_view(out).substr(key_line, start - key_line);
+    const bool own_line = key_line > base && only_blanks(lead);
+
+    if (k > 0 && members[k - 1].comma != npos && key_line > base && leading_comma_indent(lead)) {
+      // The comma that leads the property's line goes with it.
+      if (is_blank_line_rest(out, end, close)) {
+        erase(key_line, line_end_at(out, end) + 1);
+      } else {
+        erase(base + members[k - 1].comma, end);
+      }
+      members[k - 1].comma = npos;
+      continue;
+    }
+
+    if (member.comma != npos) {
+      const std::size_t comma = base + member.comma;
+      if (skip_blanks(out, end, comma) == comma) {
+        end = comma + 1;
+      } else {
+        // A comma after a comment or on a later line: dropped on its own,
+        // with its line when nothing else stands there.
+        const auto comma_line = line_start(out, comma, base);
+        if (comma_line > base && only_blanks(std::string_view(out).substr(comma_line, comma - comma_line)) &&
+            is_blank_line_rest(out, comma + 1, close) &&
+            only_blanks(std::string_view(out).substr(comma + 1,
+                                                     before_cr(out, line_end_at(out, comma)) - comma - 1))) {
+          erase(comma_line, line_end_at(out, comma) + 1);
+        } else {
+          erase(comma, skip_blanks(out, comma + 1, close));
+        }
+      }
+    }
     // A property on lines of its own goes with those lines and a comment
     // after it; one among others on a line goes with the blanks after it.
-    const auto first = line_start(out, start, base);
-    const auto line_end = out.find('\n', end);
-    const auto lead = std::string_view(out).substr(first, start - first);
-    if (first > base && only_blanks(lead) && line_end != npos && line_end < close &&
-        is_blank_or_comment(out, end, line_end)) {
-      out.erase(first, line_end + 1 - first);
-      close -= line_end + 1 - first;
+    if (own_line && is_blank_line_rest(out, end, close)) {
+      erase(key_line, line_end_at(out, end) + 1);
     } else {
-      end = skip_blanks(out, end, close);
-      out.erase(start, end - start);
-      close -= end - start;
+      erase(start, skip_blanks(out, end, close));
     }
   }
   if (!removed) return std::unexpected(EnvError::variable_not_found());

@@ -77,9 +77,9 @@ bool is_single_line(std::string_view value) {
 bool is_valid_key(EnvFormat format, std::string_view key) {
   switch (format) {
     case EnvFormat::Json:
-      return !key.empty() && is_single_line(key);
     case EnvFormat::Properties:
-      return is_property_key(key);
+      // Any key can be written with the escapes of the format.
+      return !key.empty() && is_single_line(key);
     case EnvFormat::Yaml:
       return is_yaml_key(key);
     case EnvFormat::Dotenv:

@@ -119,30 +119,44 @@ std::expected<Json, EnvError> read_object(std::string_view text) {
   return std::move(*parsed);
 }
 
-// The text without one member: with its own lines when it stands on lines
-// of its own, else with the comma and blanks that join it to a neighbour.
-std::string without_member(std::string_view text, const ObjectText& object, std::size_t index) {
-  const auto& member = object.members[index];
+// Blanks, ',' and blanks: the lead of a member whose separator opens its line.
+bool is_leading_comma(std::string_view lead) {
+  const auto comma = lead.find_first_not_of(" \t");
+  return comma != std::string_view::npos && lead[comma] == ',' && only_blanks(lead.substr(comma + 1));
+}
+
+// The text without the members of `key`, each with one of the commas beside
+// it: the one up to the next member that stays, or for a member that ends up
+// last the one after the member before. Whatever the layout of the
+// separators, one stays between each two members. From the last member, so
+// that earlier positions stay valid.
+std::string without_members(std::string_view text, const ObjectText& object, std::string_view key) {
   std::string out(text);
-  const auto first = line_start(text, member.key_start);
-  const bool own_line = first > object.open && only_blanks(text.substr(first, member.key_start - first));
-  if (index + 1 < object.members.size()) {
-    const auto next = object.members[index + 1].key_start;
-    const auto next_line = line_start(text, next);
-    if (own_line && next_line > member.value_end) return out.erase(first, next_line - first);
-    return out.erase(member.key_start, next - member.key_start);
+  const auto& members = object.members;
+  auto next_start = std::string_view::npos;  // the next member that stays
+  for (std::size_t k = members.size(); k-- > 0;) {
+    const auto& member = members[k];
+    if (member.key != key) {
+      next_start = member.key_start;
+    } else if (next_start != std::string_view::npos) {
+      out.erase(member.key_start, next_start - member.key_start);
+      next_start = member.key_start;
+    } else if (k > 0) {
+      out.erase(members[k - 1].value_end, member.value_end - members[k - 1].value_end);
+    } else {
+      // The only member: with its line when it stands on one.
+      const auto first = line_start(out, member.key_start);
+      const bool own_line = first > object.open && only_blanks(text.substr(first, member.key_start - first));
+      const auto after = skip_space(out, member.value_end);
+      const auto line_end = out.find('\n', member.value_end);
+      if (own_line && line_end != std::string::npos && line_end < after) {
+        out.erase(first, line_end + 1 - first);
+      } else {
+        out.erase(member.key_start, member.value_end - member.key_start);
+      }
+    }
   }
-  if (index > 0) {
-    const auto from = object.members[index - 1].value_end;
-    return out.erase(from, member.value_end - from);
-  }
-  // The only member.
-  const auto after = skip_space(text, member.value_end);
-  const auto line_end = text.find('\n', member.value_end);
-  if (own_line && line_end != std::string_view::npos && line_end < after) {
-    return out.erase(first, line_end + 1 - first);
-  }
-  return out.erase(member.key_start, member.value_end - member.key_start);
+  return out;
 }
 
 }  // namespace
@@ -208,29 +222,22 @@ std::expected<std::string, EnvError> set_json_variable(std::string_view text, st
   if (colon.find('\n') != std::string_view::npos) colon = ": ";
   const auto entry = dump(Json(name)) + std::string(colon) + written;
   const auto first = line_start(text, last.key_start);
-  if (first > object.open && only_blanks(text.substr(first, last.key_start - first))) {
-    return out.insert(last.value_end,
-                      "," + eol + std::string(text.substr(first, last.key_start - first)) + entry);
-  }
+  const auto lead = text.substr(first, last.key_start - first);
+  if (first > object.open && only_blanks(lead))
+    return out.insert(last.value_end, "," + eol + std::string(lead) + entry);
+  if (first > object.open && is_leading_comma(lead))
+    return out.insert(last.value_end, eol + std::string(lead) + entry);
   return out.insert(last.value_end, ", " + entry);
 }
 
 std::expected<std::string, EnvError> remove_json_variable(std::string_view text, std::string_view key) {
   const auto parsed = read_object(text);
   if (!parsed) return std::unexpected(parsed.error());
-  std::string out(text);
-  bool removed = false;
-  // One member at a time, each from a fresh scan, since a key may stand twice.
-  while (true) {
-    const auto object = scan_object(out);
-    const auto found = std::find_if(object.members.begin(), object.members.end(),
-                                    [&](const Member& member) { return member.key == key; });
-    if (found == object.members.end()) break;
-    out = without_member(out, object, static_cast<std::size_t>(found - object.members.begin()));
-    removed = true;
-  }
+  const auto object = scan_object(text);
+  const bool removed = std::any_of(object.members.begin(), object.members.end(),
+                                   [&](const Member& member) { return member.key == key; });
   if (!removed) return std::unexpected(EnvError::variable_not_found());
-  return out;
+  return without_members(text, object, key);
 }
 
 }  // namespace quelto_app_lib::domain::env_text

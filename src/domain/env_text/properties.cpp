@@ -210,8 +210,10 @@ Entries scan_entries(const TextLines& lines) {
 
 std::vector<EnvVariable> properties_variables(std::string_view text) {
   std::vector<EnvVariable> out;
+  // Every key as Java reads it, escapes and all ("http\\://host" is
+  // http://host); only an empty one, which no row could show, is left out.
   for (auto& entry : scan_entries(TextLines(text)).entries) {
-    if (is_property_key(entry.key)) out.push_back({std::move(entry.key), std::move(entry.value)});
+    if (!entry.key.empty()) out.push_back({std::move(entry.key), std::move(entry.value)});
   }
   return out;
 }
@@ -254,43 +256,65 @@ std::string quote_properties_value(std::string_view value) {
   return out;
 }
 
+std::string quote_properties_key(std::string_view key) {
+  std::string out;
+  const auto length = static_cast<std::int32_t>(key.size());
+  for (std::int32_t i = 0; i < length;) {
+    const auto at = i;
+    UChar32 cp = 0;
+    U8_NEXT(key.data(), i, length, cp);
+    if (cp < 0) cp = 0xFFFD;
+    if (cp == '\\' || cp == '=' || cp == ':' || cp == ' ' || ((cp == '#' || cp == '!') && at == 0)) {
+      // These would end the key, or make the line a comment.
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (cp == '\t') {
+      out += "\\t";
+    } else if (cp == '\f') {
+      out += "\\f";
+    } else if (cp >= 0x80 || cp < 0x20 || cp == 0x7F) {
+      out += escape_unit(cp);
+    } else {
+      out += static_cast<char>(cp);
+    }
+  }
+  return out;
+}
+
 std::string set_properties_variable(std::string_view text, std::string_view key, std::string_view value) {
   TextLines lines(text);
   const auto scanned = scan_entries(lines);
   const auto written = quote_properties_value(value);
-  bool matched = false;
-  // From the last, so that earlier line numbers stay valid.
-  for (auto it = scanned.entries.rbegin(); it != scanned.entries.rend(); ++it) {
-    if (it->key != key) continue;
-    std::string line = it->prefix;
+  std::vector<TextLines::Change> changes;
+  for (const auto& entry : scanned.entries) {
+    if (entry.key != key) continue;
+    std::string line = entry.prefix;
     if (line.empty()) {
-      const std::string_view first = lines[it->first];
-      line = std::string(first.substr(0, skip_blanks(first, 0))) + std::string(key) + "=";
+      const std::string_view first = lines[entry.first];
+      line = std::string(first.substr(0, skip_blanks(first, 0))) + quote_properties_key(key) + "=";
     }
-    lines.replace(it->first, it->end, line + written);
-    matched = true;
+    changes.push_back({entry.first, entry.end, line + written});
   }
-  if (!matched) {
+  if (changes.empty()) {
     // After a last line that asks for more, a blank line keeps the new key
     // out of that entry.
     std::vector<std::string> added;
     if (scanned.open_at_end) added.emplace_back();
-    added.push_back(std::string(key) + "=" + written);
+    added.push_back(quote_properties_key(key) + "=" + written);
     lines.insert(lines.size(), added);
   }
+  lines.apply(changes);
   return lines.join();
 }
 
 std::expected<std::string, EnvError> remove_properties_lines(std::string_view text, std::string_view key) {
   TextLines lines(text);
-  const auto scanned = scan_entries(lines);
-  bool removed = false;
-  for (auto it = scanned.entries.rbegin(); it != scanned.entries.rend(); ++it) {
-    if (it->key != key) continue;
-    lines.erase(it->first, it->end);
-    removed = true;
+  std::vector<TextLines::Change> changes;
+  for (const auto& entry : scan_entries(lines).entries) {
+    if (entry.key == key) changes.push_back({entry.first, entry.end, std::nullopt});
   }
-  if (!removed) return std::unexpected(EnvError::variable_not_found());
+  if (changes.empty()) return std::unexpected(EnvError::variable_not_found());
+  lines.apply(changes);
   return lines.join();
 }
 

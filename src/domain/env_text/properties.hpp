@@ -19,6 +19,9 @@ std::vector<EnvVariable> properties_variables(std::string_view text);
 // The escaped form of a value that reads back as `value` after a separator.
 std::string quote_properties_value(std::string_view value);
 
+// The escaped form of a key that Java reads back as `key`.
+std::string quote_properties_key(std::string_view key);
+
 // Every entry of the key gets the value (all of its lines become one line);
 // without one, the key is added at the end.
 std::string set_properties_variable(std::string_view text, std::string_view key, std::string_view value);

@@ -110,17 +110,6 @@ std::string quote_dotenv_value(std::string_view value) {
   return plain ? std::string(value) : double_quoted(value);
 }
 
-ValueSpan dotenv_value_span(std::string_view rest) {
-  const auto trimmed = text::trim_white_space(rest);
-  const auto first = static_cast<std::size_t>(trimmed.data() - rest.data());
-  if (const auto close = closing_quote(trimmed)) return {first, first + *close + 1};
-  auto value = trimmed;
-  if (const auto comment = value.find(" #"); comment != std::string_view::npos) {
-    value = text::trim_white_space(value.substr(0, comment));
-  }
-  return {first, first + value.size()};
-}
-
 bool has_control_character(std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const auto c = static_cast<unsigned char>(value[i]);
@@ -132,36 +121,6 @@ bool has_control_character(std::string_view value) {
     }
   }
   return false;
-}
-
-std::string replace_or_append_line(std::string_view text,
-                                   const std::function<std::optional<std::string>(std::string_view)>& replace,
-                                   const std::string& appended) {
-  TextLines lines(text);
-  bool matched = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (auto replaced = replace(lines[i])) {
-      lines.replace(i, std::move(*replaced));
-      matched = true;
-    }
-  }
-  if (!matched) lines.insert(lines.size(), {appended});
-  return lines.join();
-}
-
-std::expected<std::string, EnvError> remove_key_lines(std::string_view text, std::string_view key,
-                                                      LineKey key_of) {
-  TextLines lines(text);
-  bool removed = false;
-  for (std::size_t i = lines.size(); i-- > 0;) {
-    const auto found = key_of(lines[i]);
-    if (found && *found == key) {
-      lines.erase(i, i + 1);
-      removed = true;
-    }
-  }
-  if (!removed) return std::unexpected(EnvError::variable_not_found());
-  return lines.join();
 }
 
 }  // namespace quelto_app_lib::domain::env_text

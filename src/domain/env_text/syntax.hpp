@@ -1,7 +1,6 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,30 +43,8 @@ std::string double_quoted(std::string_view value);
 // something else (empty, blanks at either end, a space, quotes, '#' or '=').
 std::string quote_dotenv_value(std::string_view value);
 
-// Where the value stands in `rest`, the text after a dotenv line's '=':
-// [first, last) covers the value as written, quotes included, so that what
-// follows it (blanks and a comment) can be kept when the value is replaced.
-struct ValueSpan {
-  std::size_t first = 0;
-  std::size_t last = 0;
-};
-ValueSpan dotenv_value_span(std::string_view rest);
-
 // Whether the value holds a character that no reader of a line-based file
 // takes the same way: C0 controls but tab, DEL, U+0085, U+2028 and U+2029.
 bool has_control_character(std::string_view value);
-
-// The key a line defines, in a line-based format.
-using LineKey = std::optional<std::string> (*)(std::string_view line);
-
-// Every line that `replace` gives a new text for is replaced; when none is,
-// `appended` becomes the last line. Other bytes of the text stay.
-std::string replace_or_append_line(std::string_view text,
-                                   const std::function<std::optional<std::string>(std::string_view)>& replace,
-                                   const std::string& appended);
-
-// The text without the lines whose key is `key`; VariableNotFound when none.
-std::expected<std::string, EnvError> remove_key_lines(std::string_view text, std::string_view key,
-                                                      LineKey key_of);
 
 }  // namespace quelto_app_lib::domain::env_text

@@ -56,6 +56,20 @@ void TextLines::erase(std::size_t from, std::size_t to) {
                 m_lines.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
+void TextLines::apply(const std::vector<Change>& changes) {
+  if (changes.empty()) return;
+  std::vector<TextLine> out;
+  out.reserve(m_lines.size());
+  std::size_t next = 0;
+  for (const auto& change : changes) {
+    for (; next < change.from; ++next) out.push_back(std::move(m_lines[next]));
+    if (change.text) out.push_back({*change.text, m_lines[change.to - 1].eol});
+    next = change.to;
+  }
+  for (; next < m_lines.size(); ++next) out.push_back(std::move(m_lines[next]));
+  m_lines = std::move(out);
+}
+
 std::string TextLines::join() const {
   std::string out = m_bom;
   for (const auto& line : m_lines) {

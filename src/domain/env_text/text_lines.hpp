@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,16 @@ class TextLines {
 
   // Drops lines [from, to) with their endings.
   void erase(std::size_t from, std::size_t to);
+
+  // Several replacements in one pass, so that many of them cost no more than
+  // one: lines [from, to) become the one line `text` (with the ending of the
+  // last), or go when it is none. Changes are sorted and do not overlap.
+  struct Change {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::optional<std::string> text;
+  };
+  void apply(const std::vector<Change>& changes);
 
   // The file's line ending: that of its first line break, "\n" without one.
   const std::string& eol() const { return m_eol; }

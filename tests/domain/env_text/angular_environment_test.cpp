@@ -21,7 +21,7 @@ TEST(AngularReader, ListsPlainLiterals) {
       "  \"quoted-key\": \"a\\\"b\",\n"
       "  nested: { a: '}' },\n"
       "  tpl: `x${1}`,\n"
-      "  list: [1, 2]\n"
+      "  list: [1, 2],\n"
       "  /* block */ neg: -1.5,\n"
       // Comments inside brackets belong to the nested value, brackets and
       // quotes in them included.
@@ -50,9 +50,9 @@ TEST(AngularReader, ErrorTexts) {
       {"export const environment = { a: 'x }", "Unclosed environment object"},
       {"export const environment = { a: 1 // x", "Unclosed environment object"},
       {"export const environment = { : 1 };", "Expected a property name"},
-      {"export const environment = { flag };", "Expected ':' after flag"},
+      {"export const environment = { flag 'x' };", "Expected ':' after flag"},
       {"export const environment = { a: };", "Expected a property value"},
-      {"export const environment = { a: 'a' + 'b' };", "Expected a property name"},
+      {"export const environment = { a: 1 ) };", "Expected a property name"},
       {"export const environment = { a: f('x) };", "Unclosed environment object"},
   };
   for (const auto& [text, error] : cases) {
@@ -64,12 +64,15 @@ TEST(AngularReader, ErrorTexts) {
 }
 
 TEST(AngularReader, PropertiesKeepRawValues) {
-  const auto properties = parse_object_properties("a: 1 b: 'x' c: f(1, 2), d: 'y'e: 2");
+  // A quoted text that more code follows is an expression, not a literal.
+  const auto properties =
+      parse_object_properties("a: 1 b: 'x' c: f(1, 2), d: 'y' /* c */ + 'z', e: 2 // n\n, f: 'x' /* c */");
   ASSERT_TRUE(properties);
   const std::vector<EnvProperty> expected = {
       {"a", "1 b: 'x' c: f(1, 2)", std::nullopt},
-      {"d", "'y'", "y"},
+      {"d", "'y' /* c */ + 'z'", std::nullopt},
       {"e", "2", "2"},
+      {"f", "'x'", "x"},
   };
   EXPECT_EQ(*properties, expected);
 }
@@ -151,6 +154,13 @@ TEST(AngularEditor, Failures) {
   EXPECT_EQ(set("export const environment = { build: process.env.X };", "build").error().detail,
             "build is not a simple value");
   EXPECT_EQ(set("const a = {};", "a").error().detail, "No environment object");
+  // A getter, method or shorthand after a property of the name replaces it.
+  for (const auto* text :
+       {"export const environment = { a: 'x', get a() { return 1; } };",
+        "export const environment = { a: 'x', a() {} };", "export const environment = { a: 'x', a };"}) {
+    EXPECT_EQ(set(text, "a").error().detail, "a is not a simple value") << text;
+    EXPECT_EQ(angular_variables(text), std::vector<EnvVariable>{}) << text;
+  }
   EXPECT_EQ(remove_angular_variable("", "a").error().detail, "No environment object");
   EXPECT_EQ(remove_angular_variable("export const environment = { a: 1 };", "b").error().kind,
             EnvError::Kind::VariableNotFound);
@@ -163,6 +173,35 @@ TEST(AngularEditor, DeleteDropsEveryPropertyOfTheKeyAndNothingElse) {
                                     "  /* b */\r\n  b: 2\r\n};",
                                     "a"),
             "export const environment = {\r\n  // top\r\n\r\n  /* b */\r\n  b: 2\r\n};");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EnvTextDepth, DeepNestingEndsWithoutExhaustingTheStack) {
+  const auto repeat = [](std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  constexpr std::size_t kDeep = 200'000;
+  const std::string head = "export const environment = { a: ";
+  const std::pair<EnvFormat, std::string> cases[] = {
+      {EnvFormat::Angular, head + repeat("([{", kDeep) + repeat("}])", kDeep) + ", b: 1 };"},
+      {EnvFormat::Angular, head + repeat("`${", kDeep) + repeat("}`", kDeep) + ", b: 1 };"},
+      {EnvFormat::Angular, head + repeat("`${", kDeep) + " };"},
+      {EnvFormat::Json, "{\"a\": " + repeat("[", kDeep) + repeat("]", kDeep) + ", \"b\": 1}"},
+  };
+  for (const auto& [format, text] : cases) {
+    const auto file = parse_env_file("f", format, text);
+    if (format == EnvFormat::Angular && !file.error) {
+      EXPECT_EQ(file.variables, (std::vector<EnvVariable>{{"b", "1"}}));
+      EXPECT_TRUE(edit_env_text(format, text, "b", "2", EnvOperation::Set));
+    } else {
+      EXPECT_TRUE(file.error);
+    }
+  }
 }
 
 }  // namespace

@@ -123,7 +123,10 @@ describe('envVariableError', () => {
     ['yaml', 'routes.[1].uri', 'x', 'Invalid variable name'],
     ['yaml', '[docker]server.port', 'x', 'Invalid variable name'],
     ['properties', 'app-name_1.x', 'x', null],
-    ['properties', '-x', 'x', 'Invalid variable name'],
+    ['properties', 'http://example.com/a', 'x', null],
+    ['properties', 'seata.saga.resources[0]', 'x', null],
+    ['properties', '', 'x', 'Invalid variable name'],
+    ['properties', 'a\rb', 'x', 'Invalid variable name'],
     // The value is looked at before the key.
     ['dotenv', '', 'a\nb', 'Value cannot contain line breaks'],
     ['dotenv', 'K', 'a\u001Bb', 'Value cannot contain control characters'],

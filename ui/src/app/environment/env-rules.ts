@@ -193,16 +193,13 @@ export function envVariableError(format: EnvFormat, key: string, value: string):
       return /[\x00-\x08\x0B-\x1F\x7F\u0085\u2028\u2029]/.test(value) ? CONTROL_CHARACTER_ERROR : null;
     case 'angular':
       return /^[A-Za-z_][A-Za-z0-9_]*$/.test(key) ? null : INVALID_NAME_ERROR;
-    case 'json':
-      return key !== '' && !/[\n\r]/.test(key) ? null : INVALID_NAME_ERROR;
     case 'yaml':
       // Rows of a profile's document carry its name ("[docker] server.port"),
       // list items their index ("routes[1].uri"), as the back end lists them.
       return YAML_KEY.test(key) ? null : INVALID_NAME_ERROR;
     default:
-      return /^[A-Za-z_][A-Za-z0-9_.-]*$/.test(key) && !key.endsWith('.') && !key.includes('..')
-        ? null
-        : INVALID_NAME_ERROR;
+      // JSON and .properties files can hold any key, written with their escapes.
+      return key !== '' && !/[\n\r]/.test(key) ? null : INVALID_NAME_ERROR;
   }
 }
 
