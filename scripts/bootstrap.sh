@@ -9,11 +9,11 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev
   libgit2-dev libicu-dev nlohmann-json3-dev libfmt-dev libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev libbenchmark-dev libyaml-dev
-  openjdk-17-jdk-headless python3-dotenv
   zsh bash xvfb xauth x11-utils xdotool imagemagick webkit2gtk-driver python3-selenium
   chromium locales
-  # The YAML fuzzer's second judge, Spring's reader (tests/fuzz/run_yaml_fuzz.sh).
-  openjdk-17-jdk-headless libyaml-snake-java
+  # The environment files' own readers judge the editors' output: Java's
+  # Properties, python-dotenv, and Spring's YAML reader for the YAML fuzzer.
+  openjdk-17-jdk-headless python3-dotenv libyaml-snake-java
 )
 
 missing=()
