@@ -440,6 +440,15 @@ describe('PtyService: a page that reloads while a runner waits', () => {
     expect(pty.pending.all().size).toBe(0);
   });
 
+  it('a project the reloaded page no longer holds is not started', async () => {
+    const { pty, logs, tabs, calls } = await reloadWhileWaiting();
+    await pty.restoreRuns([]);
+    expect(calls()).toEqual(['list_runs ', 'list_ports ']);
+    expect(logs.logText(`${APP}::a`)).toBe('');
+    expect(tabs.openTerminalProjectIds()).toEqual([]);
+    expect(pty.pending.all().size).toBe(0);
+  });
+
   it('a runner whose start was on its way when the page went is not started twice', async () => {
     const before = setup();
     const web = project({ id: 'web' });

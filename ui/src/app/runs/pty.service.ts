@@ -131,8 +131,14 @@ export class PtyService {
       this.tabs.openTerminalTab(sessionId);
     }
     // Read only now: a stop while the runs were being listed has dropped its sequence.
-    const pending = [...this.pending.all().values()];
-    await Promise.all(pending.map((record) => this.start(record.project, record.busyUntil, record)));
+    const known = new Set(projects.map((project) => projectRunId(project)));
+    const resumed: PendingStart[] = [];
+    for (const [runId, record] of this.pending.all()) {
+      // A project the page no longer holds has no tab to go on in.
+      if (known.has(runId)) resumed.push(record);
+      else this.pending.delete(runId);
+    }
+    await Promise.all(resumed.map((record) => this.start(record.project, record.busyUntil, record)));
   }
 
   /**
