@@ -1,5 +1,5 @@
 import { Page } from '@playwright/test';
-import { hostCalls, hostEmit, installHost } from './desktop-host';
+import { HostScript, hostCalls, hostEmit, installHost } from './desktop-host';
 import { project } from '../src/testing/projects';
 import { runIdOfFolder } from '../src/app/runs/session-ids';
 import { expect, test } from './fixtures';
@@ -51,8 +51,8 @@ const quietReplies = {
 
 const screen = (page: Page) => page.locator('app-terminal-list .dock-pane.active .xterm-rows');
 
-// Starts the app whose web runner waits for an api that never listens.
-async function startWaitingRunner(page: Page): Promise<void> {
+// Starts the app whose web runner waits for an api that does not listen; after a reload the host answers `afterReload`.
+async function startWaitingRunner(page: Page, afterReload?: HostScript['repliesAfterReload']): Promise<void> {
     await installHost(page, {
       files: { 'workspaces.bin': storedList },
       replies: {
@@ -60,6 +60,7 @@ async function startWaitingRunner(page: Page): Promise<void> {
         start_project: { ok: lease(`${APP}::r2`, 3000, false) },
         list_ports: { ok: [lease(`${APP}::r2`, 3000, false)] },
       },
+      repliesAfterReload: afterReload,
       shellPrompt: '$ ',
     });
     await page.goto('/');
@@ -367,6 +368,46 @@ test.describe('a reloaded page finds its runs', () => {
     await expect(status(page, 'web')).toHaveText('Running');
     await hostEmit(page, [['project-exited', { project_id: WEB, exit_code: 137 }]]);
     await expect(status(page, 'web')).toHaveText('Stopped');
+    expect(problems.list).toEqual([]);
+  });
+});
+
+test.describe('a page reloaded while a runner waits', () => {
+  const tabs = (page: Page) => page.locator('app-terminal-list').getByRole('tab');
+
+  test('goes on with the wait and starts the waiter once its dependency listens', async ({ page, problems }) => {
+    await startWaitingRunner(page, {
+      list_runs: { ok: [{ project_id: `${APP}::r2` }] },
+      // The page's own question, one wait pass not listening yet, then listening.
+      list_ports: [
+        { ok: [lease(`${APP}::r2`, 3000, false)] },
+        { ok: [lease(`${APP}::r2`, 3000, false)] },
+        { ok: [lease(`${APP}::r2`, 3000, true)] },
+      ],
+      start_project: { ok: lease(`${APP}::r1`, 3001, false) },
+    });
+    await page.reload();
+    await expect(tabs(page)).toHaveText(['app · 2 npm run api', 'app · 1 npm run web']);
+    await expect(screen(page)).toContainText('Waiting for npm run api to be ready…');
+    await expect.poll(async () => (await hostCalls(page, 'start_project')).map((c) => c.args['projectId'])).toEqual([
+      `${APP}::r1`,
+    ]);
+    await expect(status(page, 'app')).toHaveText('Running');
+    await expect(tabs(page).locator('.running')).toHaveCount(2);
+    expect(problems.list).toEqual([]);
+  });
+
+  test('says in the waiter\'s tab that it was not started when its dependency ended meanwhile', async ({
+    page,
+    problems,
+  }) => {
+    await startWaitingRunner(page, { list_runs: { ok: [] }, list_ports: { ok: [] } });
+    await page.reload();
+    await expect(tabs(page)).toHaveText(['app · 1 npm run web']);
+    await expect(screen(page)).toContainText('Stopped waiting: npm run api is not running.');
+    await page.waitForTimeout(500);
+    expect(await hostCalls(page, 'start_project')).toEqual([]);
+    await expect(status(page, 'app')).toHaveText('Stopped');
     expect(problems.list).toEqual([]);
   });
 });

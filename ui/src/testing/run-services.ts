@@ -15,13 +15,23 @@ export function portEntry(id: string, port: number, fields: Partial<PortEntry> =
   return { project_id: id, project_name: id, port, preferred: port, moved: false, listening: false, command: 'x', ...fields };
 }
 
+/** What outlives a page: the back end's runs and port book, the clock and the page's session storage. */
+interface Carried {
+  book: PortEntry[];
+  runs: { project_id: string }[];
+  clock: number;
+}
+
 /**
  * The run services over a scripted host whose port book follows the starts,
- * and a clock that moves only when the start sequences sleep.
+ * and a clock that moves only when the start sequences sleep. `reload` ends
+ * the page (its awaits never come back) and loads a new one over the same
+ * back end and session storage.
  */
-export function setupRuns(desktop = true) {
-  let book: PortEntry[] = [];
-  let runs: { project_id: string }[] = [];
+export function setupRuns(desktop = true, carried?: Carried) {
+  if (!carried) sessionStorage.clear();
+  let book: PortEntry[] = carried?.book ?? [];
+  let runs: { project_id: string }[] = carried?.runs ?? [];
   const bridge: ScriptedHostBridge = new ScriptedHostBridge({
     open_shell: (args) => {
       if (logs.logLength(String(args['projectId'])) === 0) {
@@ -48,11 +58,18 @@ export function setupRuns(desktop = true) {
   });
   const pty = TestBed.inject(PtyService);
   const logs = TestBed.inject(SessionLogService);
-  let clock = 0;
+  let clock = carried?.clock ?? 0;
   pty.now = () => clock;
   pty.sleep = async (ms) => {
     clock += ms;
     await new Promise((resolve) => setTimeout(resolve));
+  };
+  const reload = () => {
+    const never = () => new Promise<never>(() => {});
+    pty.sleep = never;
+    bridge.invoke = never;
+    TestBed.resetTestingModule();
+    return setupRuns(desktop, { book, runs, clock });
   };
   return {
     pty,
@@ -67,6 +84,7 @@ export function setupRuns(desktop = true) {
     calls: () => bridge.calls.map((c) => `${c.cmd} ${String(c.args['projectId'] ?? '')}`),
     starts: () => bridge.callsOf('start_project').map((args) => String(args['projectId'])),
     elapsed: () => clock,
+    reload,
   };
 }
 

@@ -365,6 +365,121 @@ describe('PtyService: a page that loads while runs go on', () => {
   });
 });
 
+describe('PtyService: a page that reloads while a runner waits', () => {
+  // a waits for b; c comes after a.
+  const app = project({ id: 'app', runners: [r('a', 'npm run web', 'b'), r('b', 'npm run api'), r('c', 'npm run docs')] });
+  const APP = projectRunId(app);
+
+  /** Starts the app and lets its waiter poll for a while, then reloads with the api still running on the back end. */
+  async function reloadWhileWaiting(dependencyRuns = true) {
+    const before = setup();
+    void before.pty.startProject(app);
+    await settle();
+    expect(before.starts()).toEqual([`${APP}::b`]);
+    expect(before.logs.logText(`${APP}::a`)).toContain('Waiting for npm run api to be ready…');
+    before.setRuns(dependencyRuns ? [`${APP}::b`] : []);
+    await before.pty.sleep(20_000);
+    const after = before.reload();
+    return { waitedBefore: before.elapsed(), ...after };
+  }
+
+  it('goes on with the wait, then starts the waiter and the runners after it', async () => {
+    const { pty, logs, state, tabs, setBook, starts } = await reloadWhileWaiting();
+    const restored = pty.restoreRuns([app]);
+    await settle();
+    expect(tabs.openTerminalProjectIds()).toEqual([`${APP}::b`, `${APP}::a`]);
+    expect(tabs.activeTabProjectId()).toBe(`${APP}::a`);
+    expect(logs.logText(`${APP}::a`)).toContain('Waiting for npm run api to be ready…');
+    expect(starts()).toEqual([]);
+    setBook([entry(`${APP}::b`, 3000, { listening: true })]);
+    await restored;
+    expect(starts()).toEqual([`${APP}::a`, `${APP}::c`]);
+    expect(state.runningSessionsOf(APP)).toEqual([`${APP}::b`, `${APP}::a`, `${APP}::c`]);
+    expect(pty.pending.all().size).toBe(0);
+  });
+
+  it.each<[string, boolean, string, number | null]>([
+    // At once.
+    ['its dependency ended meanwhile', false, 'Stopped waiting: npm run api is not running.', null],
+    // The wait keeps the deadline it had before the page went.
+    ['its time runs out', true, 'Timed out waiting for npm run api.', 45_000],
+  ])('says in the waiter\'s tab that it was not started when %s', async (_name, dependencyRuns, said, endsAt) => {
+    const { pty, logs, tabs, starts, elapsed, waitedBefore } = await reloadWhileWaiting(dependencyRuns);
+    const total = endsAt ?? waitedBefore;
+    await pty.restoreRuns([app]);
+    expect(logs.logText(`${APP}::a`)).toContain(`${said}\r\n`);
+    expect(tabs.openTerminalProjectIds()).toContain(`${APP}::a`);
+    expect(starts()).toEqual([`${APP}::c`]);
+    expect(elapsed()).toBeGreaterThanOrEqual(total);
+    expect(elapsed()).toBeLessThan(total + 1000);
+    expect(pty.pending.all().size).toBe(0);
+  });
+
+  it('a reload during the resumed wait goes on with it again', async () => {
+    const { pty, reload } = await reloadWhileWaiting();
+    void pty.restoreRuns([app]);
+    await settle();
+    const third = reload();
+    third.setBook([entry(`${APP}::b`, 3000, { listening: true })]);
+    await third.pty.restoreRuns([app]);
+    expect(third.starts()).toEqual([`${APP}::a`, `${APP}::c`]);
+  });
+
+  it('a stop, also one while the reloaded page asks for its runs, ends the pending start', async () => {
+    const { pty, logs, tabs, bridge, starts } = await reloadWhileWaiting();
+    const listed = deferred<{ project_id: string }[]>();
+    let asked = false;
+    bridge.on('list_runs', () => (asked ? [] : ((asked = true), listed.promise)));
+    const restored = pty.restoreRuns([app]);
+    await pty.stopProject(app);
+    listed.resolve([{ project_id: `${APP}::b` }]);
+    await restored;
+    expect(starts()).toEqual([]);
+    expect(logs.logText(`${APP}::a`)).toBe('');
+    expect(tabs.openTerminalProjectIds()).not.toContain(`${APP}::a`);
+    expect(pty.pending.all().size).toBe(0);
+  });
+
+  it('a project the reloaded page no longer holds is not started', async () => {
+    const { pty, logs, tabs, calls } = await reloadWhileWaiting();
+    await pty.restoreRuns([]);
+    expect(calls()).toEqual(['list_runs ', 'list_ports ']);
+    expect(logs.logText(`${APP}::a`)).toBe('');
+    expect(tabs.openTerminalProjectIds()).toEqual([]);
+    expect(pty.pending.all().size).toBe(0);
+  });
+
+  it('a runner whose start was on its way when the page went is not started twice', async () => {
+    const before = setup();
+    const web = project({ id: 'web' });
+    const WEB = projectRunId(web);
+    before.bridge.on('start_project', () => new Promise(() => {}));
+    void before.pty.startProject(web);
+    await settle();
+    expect(before.starts()).toEqual([WEB]);
+    before.setRuns([WEB]);
+    const { pty, state, starts } = before.reload();
+    await pty.restoreRuns([web]);
+    expect(starts()).toEqual([]);
+    expect(state.isProjectRunning(web)).toBe(true);
+    expect(pty.pending.all().size).toBe(0);
+  });
+
+  it('a page that cannot list the runs says in each runner left that it was not started', async () => {
+    const { pty, logs, tabs, bridge, starts } = await reloadWhileWaiting();
+    bridge.on('list_runs', () => {
+      throw 'the back end did not answer';
+    });
+    await expect(pty.restoreRuns([app])).rejects.toBe('the back end did not answer');
+    for (const id of ['a', 'c']) {
+      expect(logs.logText(`${APP}::${id}`)).toContain('was not started: the back end did not answer]');
+    }
+    expect(tabs.openTerminalProjectIds()).toEqual([`${APP}::a`, `${APP}::c`]);
+    expect(starts()).toEqual([]);
+    expect(pty.pending.all().size).toBe(0);
+  });
+});
+
 describe('PtyService in the preview', () => {
   it('claims a local port, moves past a held one and stops through the fake shell', async () => {
     const { pty, logs, state, ports, bridge } = setup(false);

@@ -1,7 +1,8 @@
 import { Injectable, inject } from '@angular/core';
 import { DESKTOP_HOST, HostBridge, rejectionText } from '../core/host/host-bridge';
 import { EventsAdapter } from '../core/host/host-services';
-import { Project } from '../workspaces/workspace.model';
+import { Project, Runner } from '../workspaces/workspace.model';
+import { PendingStart, PendingStarts } from './pending-starts';
 import { PortBookService, PortEntry } from './port-book.service';
 import { RunStateService } from './run-state.service';
 import {
@@ -68,6 +69,8 @@ export class PtyService {
   private changedWhileListing: Set<string> | null = null;
   /** Stops asked for and not yet seen through, by session id: each ends when the run's program has. */
   private readonly stopping = new Map<string, { ended: Promise<void>; end: () => void }>();
+  /** Start sequences with runners left, kept where a reloaded page finds them. */
+  readonly pending = new PendingStarts();
 
   /** Waits between readiness tests; replaced by tests. */
   sleep: (ms: number) => Promise<void> = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -97,7 +100,8 @@ export class PtyService {
    * The runs of an earlier page load that still go on (the back end keeps
    * them across a reload): each is shown running with its tab, and its
    * output keeps coming into that tab. `projects` give the folders of the
-   * sessions, for a shell that ends later.
+   * sessions, for a shell that ends later. Start sequences that earlier page
+   * left with runners to start (a runner waiting for its dependency) go on.
    */
   async restoreRuns(projects: readonly Project[]): Promise<void> {
     if (this.shells.preview) return;
@@ -106,6 +110,9 @@ export class PtyService {
     let listed: ListedRun[];
     try {
       [listed] = await Promise.all([this.bridge.invoke<ListedRun[]>('list_runs'), this.ports.refresh()]);
+    } catch (reason) {
+      this.abandonPendingStarts(reason);
+      throw reason;
     } finally {
       if (this.changedWhileListing === changed) this.changedWhileListing = null;
     }
@@ -122,6 +129,29 @@ export class PtyService {
       if (!project) continue;
       this.shells.adoptFolder(sessionId, project.path);
       this.tabs.openTerminalTab(sessionId);
+    }
+    // Read only now: a stop while the runs were being listed has dropped its sequence.
+    const known = new Set(projects.map((project) => projectRunId(project)));
+    const resumed: PendingStart[] = [];
+    for (const [runId, record] of this.pending.all()) {
+      // A project the page no longer holds has no tab to go on in.
+      if (known.has(runId)) resumed.push(record);
+      else this.pending.delete(runId);
+    }
+    await Promise.all(resumed.map((record) => this.start(record.project, record.busyUntil, record)));
+  }
+
+  /**
+   * Without the back end's runs a pending sequence cannot tell which of its
+   * runners got started: each runner left says in its tab that it was not.
+   */
+  private abandonPendingStarts(reason: unknown): void {
+    for (const [runId, record] of this.pending.all()) {
+      this.pending.delete(runId);
+      const runners = projectRunners(record.project);
+      for (const runner of runners.filter((r) => record.runners.includes(r.id))) {
+        this.sayNotStarted(sessionIdFor(runId, runners, runner), runner.command, reason);
+      }
     }
   }
 
@@ -153,34 +183,62 @@ export class PtyService {
     await this.start(project, this.now() + RESTART_WAIT_MS);
   }
 
-  private async start(project: Project, busyUntil: number | null): Promise<void> {
+  /**
+   * The start sequence of a project's runners; `resumed` is one that an
+   * earlier load of the page left with runners to start.
+   */
+  private async start(project: Project, busyUntil: number | null, resumed?: PendingStart): Promise<void> {
     const runId = projectRunId(project);
     if (this.starts.has(runId)) return;
     const ticket: StartTicket = { cancelled: false };
     this.starts.set(runId, ticket);
+    const runners = projectRunners(project);
+    const order = startOrder(runners).filter((runner) => !resumed || resumed.runners.includes(runner.id));
+    // The preview's shells die with the page: nothing is left to go on with.
+    const keep = !this.shells.preview;
+    let record: PendingStart = resumed ?? { project, runners: order.map((runner) => runner.id), wait: null, busyUntil };
+    const save = (next: PendingStart) => {
+      record = next;
+      if (keep && !ticket.cancelled) this.pending.set(runId, record);
+    };
+    save(record);
+    const done = (runner: Runner) => save({ ...record, runners: record.runners.filter((id) => id !== runner.id), wait: null });
     try {
-      const runners = projectRunners(project);
       const byId = new Map(runners.map((runner) => [runner.id, runner]));
-      for (const runner of startOrder(runners)) {
+      for (const runner of order) {
         const sessionId = sessionIdFor(runId, runners, runner);
+        // Its start was on its way when the earlier page went: the back end has it.
+        if (resumed && this.runs.runningProjectIds().has(sessionId)) {
+          done(runner);
+          continue;
+        }
         const session = sessionProject(project, sessionId, runner.command);
         const dependency = runner.waitsFor ? byId.get(runner.waitsFor) : undefined;
         if (dependency) {
           const dependencyId = sessionIdFor(runId, runners, dependency);
+          const deadline = record.wait?.runner === runner.id ? record.wait.deadline : this.now() + READY_WAIT_MS;
+          save({ ...record, wait: { runner: runner.id, deadline } });
           const ready = await this.reportFailure(session, ticket, async () => {
             await this.shells.ensureShell(session);
             if (ticket.cancelled) return false;
             this.tabs.openTerminalTab(sessionId);
-            return this.waitUntilReady(dependencyId, dependency.command, sessionId, ticket);
+            return this.waitUntilReady(dependencyId, dependency.command, sessionId, ticket, deadline);
           });
           if (ticket.cancelled) return;
-          if (!ready) continue;
+          if (!ready) {
+            done(runner);
+            continue;
+          }
         }
-        await this.launch(session, ticket, busyUntil);
+        await this.launch(session, ticket, record.busyUntil);
         if (ticket.cancelled) return;
+        done(runner);
       }
     } finally {
-      if (this.starts.get(runId) === ticket) this.starts.delete(runId);
+      if (this.starts.get(runId) === ticket) {
+        this.starts.delete(runId);
+        this.pending.delete(runId);
+      }
     }
   }
 
@@ -219,12 +277,14 @@ export class PtyService {
     try {
       return await step();
     } catch (reason) {
-      if (!ticket.cancelled) {
-        this.logs.appendLog(session.id, `\r\n[${session.default_command} was not started: ${rejectionText(reason)}]\r\n`);
-        this.tabs.openTerminalTab(session.id);
-      }
+      if (!ticket.cancelled) this.sayNotStarted(session.id, session.default_command, reason);
       throw reason;
     }
+  }
+
+  private sayNotStarted(sessionId: string, command: string, reason: unknown): void {
+    this.logs.appendLog(sessionId, `\r\n[${command} was not started: ${rejectionText(reason)}]\r\n`);
+    this.tabs.openTerminalTab(sessionId);
   }
 
   /** The port entry of the started command; null when a stop cancelled the start first. */
@@ -258,17 +318,18 @@ export class PtyService {
 
   /**
    * Waits until the dependency listens on its port or prints a readiness
-   * phrase. A dependency whose run has ended, or never started, will not get
-   * ready: the wait stops at once and says why.
+   * phrase, at the latest until the deadline. A dependency whose run has
+   * ended, or never started, will not get ready: the wait stops at once and
+   * says why.
    */
   async waitUntilReady(
     dependencyId: string,
     dependencyCommand: string,
     waiterId: string,
     ticket: StartTicket = { cancelled: false },
+    deadline = this.now() + READY_WAIT_MS,
   ): Promise<boolean> {
     this.logs.appendLog(waiterId, `Waiting for ${dependencyCommand} to be ready…\r\n`);
-    const deadline = this.now() + READY_WAIT_MS;
     while (this.now() < deadline) {
       await this.ports.refresh();
       if (ticket.cancelled) return false;
@@ -300,6 +361,8 @@ export class PtyService {
       ticket.cancelled = true;
       this.starts.delete(runId);
     }
+    // Also one that a reloaded page has not taken up yet.
+    this.pending.delete(runId);
     const live = new Set([...this.runs.runningSessionsOf(runId), ...this.launching]);
     const sessions = [...live].filter((id) => belongsToProject(id, runId));
     for (const sessionId of sessions.length > 0 ? sessions : [runId]) await this.stopSession(sessionId);
