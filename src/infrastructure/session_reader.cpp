@@ -271,10 +271,12 @@ class SessionReader {
     const auto is_copy = [&] { return m_shell_image && process::program_image(group) == m_shell_image; };
     if (!signalled.interrupted || (signalled.interrupted_copy && !is_copy())) {
       const bool copy = is_copy();
-      ::kill(-group, SIGINT);
       // The shell waits for the group: interrupted too, it runs nothing more
-      // of the line.
+      // of the line. It is interrupted first, while the group still holds
+      // the terminal, so that the interrupt never finds it back at its
+      // prompt, where it would drop what is typed next.
       if (holds_terminal) ::kill(m_shell_pid, SIGINT);
+      ::kill(-group, SIGINT);
       signalled.interrupted = true;
       signalled.interrupted_copy = copy;
       return;

@@ -60,13 +60,18 @@ bool has_descendant(pid_t root, const std::string& name) {
   return false;
 }
 
-// Whether a process of that command name runs anywhere.
+// Whether a process of that command name runs anywhere; one that has ended
+// and waits to be reaped does not count.
 bool process_named(const std::string& name) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    std::ifstream comm(entry.path() / "comm");
-    std::string line;
-    if (std::getline(comm, line) && line == name) return true;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
+    if (stat.substr(open + 1, close - open - 1) == name && stat[close + 2] != 'Z') return true;
   }
   return false;
 }
@@ -326,7 +331,12 @@ class ManySessions : public RunRaces {
   }
 
   bool runs_contain(int k) {
-    for (const auto& run : call("list_runs", Json::object()).value("ok", Json::array())) {
+    const auto runs = m_runner->call("list_runs", Json::object(), 60s);
+    if (!runs.is_object() || !runs.contains("ok")) {
+      ADD_FAILURE() << "list_runs: " << runs.dump();
+      return false;
+    }
+    for (const auto& run : runs["ok"]) {
       if (run["project_id"] == id_of(k)) return true;
     }
     return false;
