@@ -18,13 +18,11 @@ bool is_word_byte(char c) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // In order of precedence when two start at the same place.
-constexpr std::array<std::string_view, 6> kPortFlags = {"--port=", "--port ", "-p=", " -p ",
-                                                        "--server.port=", "PORT="};
+constexpr std::array<std::string_view, 6> kPortFlags = {
+    "--port=", "--port ", "-p=", " -p ", "--server.port=", "PORT="};
 
 // "PORT=" counts only at the start or after one of these.
-bool is_flag_separator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+bool is_flag_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // Length of the UTF-8 character starting at bytes[i].
 std::size_t char_length(std::string_view bytes, std::size_t i) {
@@ -33,9 +31,7 @@ std::size_t char_length(std::string_view bytes, std::size_t i) {
   return n;
 }
 
-bool is_white_space_char(std::string_view character) {
-  return text::trim_white_space(character).empty();
-}
+bool is_white_space_char(std::string_view character) { return text::trim_white_space(character).empty(); }
 
 std::string_view skip_leading_white_space(std::string_view text) {
   std::size_t i = 0;
@@ -113,14 +109,16 @@ bool is_dev_command(std::string_view command) {
   }
   if (contains_word(lowered, "build")) return false;
   if (!contains_word(lowered, "watch")) return true;
-  return contains_word(lowered, "serve") || contains_word(lowered, "start") ||
-         contains_word(lowered, "dev");
+  return contains_word(lowered, "serve") || contains_word(lowered, "start") || contains_word(lowered, "dev");
 }
 
 std::string apply_port(std::string_view command, std::uint16_t port, std::string_view kind) {
   const std::string port_text = std::to_string(port);
+  // Flags are looked for in the code only: one in a comment changes nothing
+  // that runs.
+  const auto shape = shell_line::shape_of(command);
   std::string out;
-  std::string_view rest = command;
+  std::string_view rest = shape.code;
   for (;;) {
     const auto found = earliest_flag(rest);
     if (!found) {
@@ -140,19 +138,16 @@ std::string apply_port(std::string_view command, std::uint16_t port, std::string
     rest = after.substr(digits);
   }
   const auto general = kind != "SpringBoot" && kind != "Angular" && kind != "Flutter";
-  const auto rewritten = shell_line::shape_of(out);
   // A variable in front of a line of several commands reaches only the
   // first: the whole line runs in a subshell that exports it, so that the
-  // user's own shell is left without it.
-  if (general && rewritten.several_commands) {
-    return with_comment(fmt::format("(export PORT={}; {})", port_text,
-                                    without_leading_port(rewritten.code)),
-                        rewritten.comment);
+  // user's own shell is left without it. A comment is left out there: zsh
+  // takes none after the subshell unless its interactive comments are on.
+  if (general && shell_line::shape_of(out).several_commands) {
+    return fmt::format("(export PORT={}; {})", port_text, without_leading_port(out));
   }
-  if (out != command) return out;
+  if (out != shape.code) return with_comment(std::move(out), shape.comment);
 
   // An option added behind the line goes before its comment.
-  const auto shape = shell_line::shape_of(command);
   std::string added;
   if (kind == "SpringBoot") {
     added = spring_port_flag(shape.code, port);
@@ -161,8 +156,7 @@ std::string apply_port(std::string_view command, std::uint16_t port, std::string
   } else if (kind == "Flutter") {
     added = fmt::format("{} --web-port {}", shape.code, port_text);
   } else {
-    added = fmt::format("PORT={} {}", port_text, without_leading_port(command));
-    return added;
+    return fmt::format("PORT={} {}", port_text, without_leading_port(command));
   }
   return with_comment(added, shape.comment);
 }

@@ -40,11 +40,36 @@ std::vector<std::string_view> fields_of(std::string_view payload) {
   return fields;
 }
 
-std::string aid_of(const std::vector<std::string_view>& fields) {
+// The value of the first "key=" field; nothing without one.
+std::optional<std::string_view> field_value(const std::vector<std::string_view>& fields,
+                                            std::string_view key) {
   for (const auto field : fields) {
-    if (field.starts_with("aid=")) return std::string(field.substr(4));
+    if (field.size() > key.size() && field.starts_with(key) && field[key.size()] == '=') {
+      return field.substr(key.size() + 1);
+    }
   }
-  return {};
+  return std::nullopt;
+}
+
+std::string aid_of(const std::vector<std::string_view>& fields) {
+  return std::string(field_value(fields, "aid").value_or(std::string_view()));
+}
+
+// Digits only: a time the shell could not give is no time.
+std::optional<std::int64_t> micros_of(std::optional<std::string_view> field) {
+  if (!field || field->empty()) return std::nullopt;
+  std::int64_t value = 0;
+  const auto* end = field->data() + field->size();
+  const auto [ptr, ec] = std::from_chars(field->data(), end, value);
+  if (ec != std::errc() || ptr != end || value < 0) return std::nullopt;
+  return value;
+}
+
+CommandFinished finished_of(const std::vector<std::string_view>& fields) {
+  CommandFinished mark{fields.empty() ? 0 : exit_code_of(fields.front()), aid_of(fields)};
+  mark.checked_at_us = micros_of(field_value(fields, "t"));
+  mark.input_waiting = field_value(fields, "w") == std::optional<std::string_view>("1");
+  return mark;
 }
 
 }  // namespace
@@ -58,9 +83,7 @@ std::vector<ShellMark> parse_mark_payload(std::string_view payload) {
   const auto kind = payload.substr(0, payload.find(';'));
   const auto fields = fields_of(payload);
   if (kind == "C") return {CommandStarted{aid_of(fields)}};
-  if (kind == "D") {
-    return {CommandFinished{fields.empty() ? 0 : exit_code_of(fields.front()), aid_of(fields)}};
-  }
+  if (kind == "D") return {finished_of(fields)};
   if (kind == "A" && std::find(fields.begin(), fields.end(), "k=s") != fields.end()) {
     return {ContinuationPrompt{aid_of(fields)}};
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,6 +23,13 @@ struct CommandStarted {
 struct CommandFinished {
   std::int32_t exit_code = 0;
   std::string aid;
+  // When the shell looked at its input before the prompt, in microseconds
+  // since the Unix epoch ("t="), and whether a whole line was waiting there
+  // then ("w=1"). Lines typed while the command ran were taken by the command
+  // when they came before that and were not waiting; the shell reads any
+  // that came later.
+  std::optional<std::int64_t> checked_at_us;
+  bool input_waiting = false;
   bool operator==(const CommandFinished&) const = default;
 };
 

@@ -33,9 +33,16 @@ PS1='\w \$ '
 // bash the finish mark names $BASHPID: a child that bash forked for a
 // command and that an interrupt reaches before it runs the command may run
 // the prompt hook itself. The continuation prompt is marked too, so that an
-// unfinished command line is told from a command that runs.
+// unfinished command line is told from a command that runs. The finish mark
+// also tells when the shell looked at its input and whether a line waited
+// there: of the lines typed while the command ran, that tells those the
+// command took from those the shell reads next.
 constexpr std::string_view kBashHooks = R"text(
-__quelto_precmd() { printf '\e]133;D;%s;aid=%s\a' "$?" "$BASHPID"; }
+__quelto_precmd() {
+  local s=$? t=${EPOCHREALTIME/[.,]/} w=0
+  read -t 0 && w=1
+  printf '\e]133;D;%s;aid=%s;t=%s;w=%s\a' "$s" "$BASHPID" "$t" "$w"
+}
 PROMPT_COMMAND="__quelto_precmd${PROMPT_COMMAND:+;$PROMPT_COMMAND}"
 PS0=$'\e]133;C;aid='"$$"$'\a'
 PS2=$'\\[\e]133;A;k=s;aid='"$$"$'\a\\]'"$PS2"
@@ -82,8 +89,14 @@ fi
 )text";
 
 constexpr std::string_view kZshHooks = R"text(
+zmodload zsh/datetime zsh/zselect 2>/dev/null
 __quelto_preexec() { printf '\e]133;C;aid=%s\a' "$$"; }
-__quelto_precmd() { printf '\e]133;D;%s;aid=%s\a' "$?" "$$"; }
+__quelto_precmd() {
+  local s=$? t= w=0 reply
+  (( $+epochtime )) && t=$(( epochtime[1] * 1000000 + epochtime[2] / 1000 ))
+  (( $+builtins[zselect] )) && zselect -t 0 -r 0 && w=1
+  printf '\e]133;D;%s;aid=%s;t=%s;w=%s\a' "$s" "$$" "$t" "$w"
+}
 autoload -Uz add-zsh-hook
 add-zsh-hook preexec __quelto_preexec
 precmd_functions=(__quelto_precmd ${precmd_functions:#__quelto_precmd})
@@ -157,8 +170,7 @@ std::string file_safe_id(std::string_view session_id) {
 std::string startup_key(std::string_view session_id) {
   // The digest keeps names apart, so a long id is cut to fit any file system.
   const auto safe = file_safe_id(session_id);
-  return fmt::format("{}-{:016x}", std::string_view(safe).substr(0, kMaxSafeIdInName),
-                     fnv1a(session_id));
+  return fmt::format("{}-{:016x}", std::string_view(safe).substr(0, kMaxSafeIdInName), fnv1a(session_id));
 }
 
 std::string escape_root(std::string_view root) {
@@ -178,9 +190,7 @@ std::string bash_startup(std::string_view root) {
   return compose(kBashBeforeRoot, root, kBashAfterRoot, kBashHooks);
 }
 
-std::string zshrc(std::string_view root) {
-  return compose(kZshBeforeRoot, root, kZshAfterRoot, kZshHooks);
-}
+std::string zshrc(std::string_view root) { return compose(kZshBeforeRoot, root, kZshAfterRoot, kZshHooks); }
 
 std::string_view starship_toml() { return kStarship; }
 

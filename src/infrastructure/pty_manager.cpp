@@ -61,8 +61,11 @@ namespace {
 // Noted before the write, so that a mark the shell prints in answer always
 // comes after it.
 std::expected<void, std::string> write_input(const PtySession& session, std::string_view bytes) {
-  if (session.activity) session.activity->input_written(bytes);
-  return session.writer.write_all(bytes);
+  if (!session.activity) return session.writer.write_all(bytes);
+  session.activity->input_written(bytes);
+  auto written = session.writer.write_all(bytes);
+  session.activity->input_delivered();
+  return written;
 }
 
 }  // namespace
@@ -81,8 +84,7 @@ std::expected<void, std::string> PtyState::write_to(const std::string& id, const
   return write_input(session, bytes);
 }
 
-std::expected<void, std::string> PtyState::resize(const std::string& id,
-                                                  terminal::TerminalSize size) const {
+std::expected<void, std::string> PtyState::resize(const std::string& id, terminal::TerminalSize size) const {
   return with_session(id, [&](const PtySession& s) { return s.master.resize(size); });
 }
 
@@ -104,9 +106,8 @@ std::expected<void, std::string> start_reader(platform::AppHandle& app, process:
                                               const std::shared_ptr<PtySession>& session,
                                               process::ChildWatch watch) {
   try {
-    std::thread(read_session_output, std::ref(app), std::move(reader), id,
-                std::weak_ptr<PtySession>(session), std::move(watch), session->shell_pid,
-                session->activity)
+    std::thread(read_session_output, std::ref(app), std::move(reader), id, std::weak_ptr<PtySession>(session),
+                std::move(watch), session->shell_pid, session->activity)
         .detach();
   } catch (const std::system_error& e) {
     return std::unexpected(fmt::format("Cannot start the terminal's reader: {}", e.code().message()));
@@ -123,8 +124,7 @@ std::expected<void, std::string> ensure_session(platform::AppHandle& app, PtySta
   auto master = terminal::PseudoTerminal::open(terminal::TerminalSize{80, 24});
   if (!master) return std::unexpected(master.error());
 
-  const auto zsh =
-      state.shell_search() == ShellSearch::BashOnly ? std::nullopt : find_zsh();
+  const auto zsh = state.shell_search() == ShellSearch::BashOnly ? std::nullopt : find_zsh();
   auto launch = terminal::prepare_shell(terminal::temp_folder(), id, path, zsh);
   if (!launch) return std::unexpected(launch.error());
 
@@ -150,10 +150,9 @@ std::expected<void, std::string> ensure_session(platform::AppHandle& app, PtySta
     return std::unexpected(watch.error());
   }
 
-  auto session = std::make_shared<PtySession>(
-      PtySession{terminal::TerminalWriter(std::move(*writer)), std::move(*master),
-                 domain::path_text::normal_form(path), *pid,
-                 std::make_shared<ShellActivity>(std::move(wake))});
+  auto session = std::make_shared<PtySession>(PtySession{
+      terminal::TerminalWriter(std::move(*writer)), std::move(*master), domain::path_text::normal_form(path),
+      *pid, std::make_shared<ShellActivity>(std::move(wake))});
   state.store(id, session);
   if (auto started = start_reader(app, std::move(*reader), id, session, std::move(*watch)); !started) {
     // Out of threads: the shell goes again, with its watch, and the session.
@@ -178,9 +177,18 @@ ShellState assess_shell(const PtySession& session) {
     // A shell that is still starting is given the longer time.
     const bool late =
         now - begin >= (view.phase == ShellActivity::Phase::Starting ? kFirstPromptLimit : kAssessLimit);
-    if (foreground > 0 && foreground != session.shell_pid) {
+    const bool job = foreground > 0 && foreground != session.shell_pid;
+    // A program that holds the terminal while the shell is at its prompt,
+    // with every line answered, is the shell's own work (a prompt hook, its
+    // start-up): waited for, not taken for a command. A command the shell
+    // runs itself (a builtin, a loop) shows as a start without a finish.
+    const bool own_work = view.phase != ShellActivity::Phase::Running && view.unanswered == 0;
+    if ((job && !own_work) || (view.phase == ShellActivity::Phase::Running && view.unanswered == 0)) {
       if (!job_since) job_since = now;
       if (now - *job_since >= kCommandGrace || late) return ShellState::Busy;
+    } else if (job) {
+      job_since.reset();
+      if (late) return ShellState::Busy;
     } else {
       job_since.reset();
       // The editor waits for input once all of it is taken. Its answer to
@@ -228,8 +236,8 @@ std::expected<std::shared_ptr<PtySession>, std::string> open_session(
   };
   // Its reader ends the old run, if any, and removes the session before a
   // new shell takes the id.
-  const auto replaced = [&](std::shared_ptr<PtySession> session)
-      -> std::expected<std::shared_ptr<PtySession>, std::string> {
+  const auto replaced =
+      [&](std::shared_ptr<PtySession> session) -> std::expected<std::shared_ptr<PtySession>, std::string> {
     if (!session->activity->wait_closed(kCloseLimit)) return std::unexpected(std::string(kShellDoesNotEnd));
     session.reset();
     return opened();
@@ -271,8 +279,8 @@ std::expected<void, std::string> write_to_session(PtyState& state, const std::st
   return state.write(id, bytes);
 }
 
-std::expected<void, std::string> resize_session(PtyState& state, const std::string& id,
-                                                std::uint16_t cols, std::uint16_t rows) {
+std::expected<void, std::string> resize_session(PtyState& state, const std::string& id, std::uint16_t cols,
+                                                std::uint16_t rows) {
   return state.resize(id, terminal::TerminalSize{cols, rows});
 }
 

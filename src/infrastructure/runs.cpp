@@ -1,7 +1,5 @@
 #include "infrastructure/runs.hpp"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -15,8 +13,7 @@ namespace port_command = domain::port_command;
 
 // Chooses and books the session's port; the book stays locked across the
 // probes so that two sessions never get the same probed port.
-ports::PortEntry book_port(ports::PortBook& book, const RunRequest& request,
-                           const std::string& command) {
+ports::PortEntry book_port(ports::PortBook& book, const RunRequest& request, const std::string& command) {
   return book.with_entries([&](auto& entries) {
     entries.erase(request.session_id);
     std::vector<std::uint16_t> booked;
@@ -30,9 +27,8 @@ ports::PortEntry book_port(ports::PortBook& book, const RunRequest& request,
         .preferred = request.preferred,
         .moved = port != request.preferred,
         .listening = false,
-        .command = port != request.preferred
-                       ? port_command::apply_port(command, port, request.project_kind)
-                       : command,
+        .command = port != request.preferred ? port_command::apply_port(command, port, request.project_kind)
+                                             : command,
     };
     entries[request.session_id] = entry;
     return entry;
@@ -76,8 +72,7 @@ void cancel_line(pty_manager::PtyState& pty, const pty_manager::PtySession& shel
 }  // namespace
 
 std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle& app,
-                                                            pty_manager::PtyState& pty,
-                                                            ports::PortBook& book,
+                                                            pty_manager::PtyState& pty, ports::PortBook& book,
                                                             running::RunningSessions& running,
                                                             const RunRequest& request) {
   const std::string command(domain::text::trim_white_space(request.command));
@@ -93,8 +88,8 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
     // The shell first. A refused one leaves the records of the session, and
     // of a run that may go on in it, as they are; when no shell is left for
     // the session, nothing of its records can still run.
-    auto session = pty_manager::open_session(app, pty, running, id, request.path,
-                                             pty_manager::SessionUse::Run);
+    auto session =
+        pty_manager::open_session(app, pty, running, id, request.path, pty_manager::SessionUse::Run);
     if (!session) {
       if (!pty.contains(id)) forget();
       return std::unexpected(session.error());
@@ -155,8 +150,7 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
 }
 
 std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports::PortBook& book,
-                                              running::RunningSessions& running,
-                                              const std::string& id) {
+                                              running::RunningSessions& running, const std::string& id) {
   // Without a recorded run, whatever runs in the terminal is the user's own:
   // it is not interrupted.
   const auto session = pty.find(id);
@@ -166,13 +160,10 @@ std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports:
     return {};
   }
   running.stop(id);
-  // The interrupt goes to the group that holds the terminal, never to the
-  // shell: there it would abort a line typed next, or be let pass by a shell
-  // that is just starting the program. While the shell holds the terminal,
-  // the reader interrupts the program once it takes it.
-  const pid_t foreground = session->master.foreground_group();
-  if (foreground > 0 && foreground != session->shell_pid) ::kill(-foreground, SIGINT);
-  session->activity->stop_requested(foreground);
+  // The session's reader signals what runs: it also sees through a program
+  // that takes the terminal only later, or lives on after the shell's end
+  // mark.
+  session->activity->stop_requested();
   return {};
 }
 

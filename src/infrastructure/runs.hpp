@@ -46,17 +46,16 @@ struct RunRequest {
 // ends instead (an `exit` typed just before) is replaced once. A failure
 // drops the booking and the record again.
 std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle& app,
-                                                            pty_manager::PtyState& pty,
-                                                            ports::PortBook& book,
+                                                            pty_manager::PtyState& pty, ports::PortBook& book,
                                                             running::RunningSessions& running,
                                                             const RunRequest& request);
 
-// Interrupts the run's command (the group that holds the terminal). The run,
-// and its port, are kept until the shell reports the command's end; the
-// session's reader sees the stop through. Without a recorded run, nothing is
-// interrupted and the session's port is forgotten.
+// Stops the run's whole command line; the session's reader signals its
+// programs and the shell that waits for them. The run, and its port, are kept
+// until the shell reports the line's end and every program of it has ended.
+// Without a recorded run, nothing is interrupted and the session's port is
+// forgotten.
 std::expected<void, std::string> stop_session(pty_manager::PtyState& pty, ports::PortBook& book,
-                                              running::RunningSessions& running,
-                                              const std::string& id);
+                                              running::RunningSessions& running, const std::string& id);
 
 }  // namespace quelto_app_lib::infrastructure::runs

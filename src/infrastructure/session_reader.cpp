@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <variant>
@@ -15,6 +16,7 @@
 #include "base/json.hpp"
 #include "domain/terminal_output.hpp"
 #include "infrastructure/ports.hpp"
+#include "infrastructure/process/process_group.hpp"
 #include "infrastructure/pty_manager.hpp"
 #include "infrastructure/running.hpp"
 #include "infrastructure/shell_activity.hpp"
@@ -61,7 +63,8 @@ class SessionReader {
         m_aid(std::to_string(shell_pid)),
         m_activity(std::move(activity)),
         m_running(app.states().get<running::RunningSessions>()),
-        m_ports(app.states().get<ports::PortBook>()) {}
+        m_ports(app.states().get<ports::PortBook>()),
+        m_shell_image(process::program_image(shell_pid)) {}
 
   // Reads until the shell ends or the stream does. Output is read as long as
   // there is some; a read that finds none waits for more or for the shell's
@@ -77,17 +80,17 @@ class SessionReader {
         // A flood never waits in poll: stops and the end are looked at here.
         take_stop();
         watch_stop();
-        check_deferred_finish();
+        check_held_finish();
         if (!has_ended(shell)) continue;
         m_activity->shell_ended();
         drain();
         return;
       }
       watch_stop();
-      check_deferred_finish();
+      check_held_finish();
       std::array<pollfd, 3> fds{pollfd{m_reader.get(), POLLIN, 0}, pollfd{shell.fd(), POLLIN, 0},
                                 pollfd{m_activity->wake_fd(), POLLIN, 0}};
-      const int timeout = m_stop || m_deferred_finish ? static_cast<int>(kStopCheck.count()) : -1;
+      const int timeout = m_stop || m_held ? static_cast<int>(kStopCheck.count()) : -1;
       const int ready = ::poll(fds.data(), fds.size(), timeout);
       if (ready < 0) {
         if (errno == EINTR) continue;
@@ -108,6 +111,8 @@ class SessionReader {
   // No event of this shell follows.
   void finish(int exit_code, PtyState* state, const std::weak_ptr<PtySession>& session) {
     const bool was_current = state && state->forget(m_id, session);
+    // A run held for programs left behind ends with its own code.
+    if (m_held) exit_code = m_held->exit_code;
     if (m_running && m_running->clear_ended(m_id)) end_run(exit_code);
     m_activity->reader_closed();
     if (was_current) {
@@ -154,61 +159,82 @@ class SessionReader {
       // nothing about this shell.
       if (marks::mark_aid(mark) != m_aid) continue;
       if (std::holds_alternative<marks::CommandStarted>(mark)) {
-        apply_deferred_finish();
+        m_line_groups.clear();
         if (m_running) m_running->mark_command_started(m_id);
         m_activity->command_started();
       } else if (const auto* finished = std::get_if<marks::CommandFinished>(&mark)) {
-        // bash may report a finish when an interrupt reached it just as it
-        // started the command, while the command goes on in the foreground:
-        // the finish counts once the shell holds the terminal again.
-        const pid_t foreground = ::tcgetpgrp(m_reader.get());
-        if (foreground > 0 && foreground != m_shell_pid) {
-          m_deferred_finish = finished->exit_code;
-          continue;
-        }
-        m_deferred_finish.reset();
-        command_finished(finished->exit_code);
+        // The group that holds the terminal as the shell reports the end: a
+        // program of the line that goes on (bash may report an end when an
+        // interrupt reached it just as it started the command), or one of
+        // the shell's prompt hooks.
+        note_foreground();
+        command_finished(*finished);
       } else {
-        apply_deferred_finish();
         m_activity->continuation_prompt();
       }
     }
+    note_foreground();
   }
 
-  void command_finished(std::int32_t exit_code) {
-    if (m_running && m_running->finish_command(m_id)) end_run(exit_code);
-    m_activity->command_finished(exit_code, terminal::unread_input_of(m_reader.get()) > 0);
+  // The groups of the command line that runs: those seen holding the
+  // terminal since its start.
+  void note_foreground() {
+    const pid_t foreground = ::tcgetpgrp(m_reader.get());
+    if (foreground > 0 && foreground != m_shell_pid) m_line_groups.insert(foreground);
   }
 
-  // A finish held back while a command held the terminal: it counts once
-  // the shell has the terminal again, or a new mark of the shell's shows
-  // that the command ended.
-  void apply_deferred_finish() {
-    if (!m_deferred_finish) return;
-    const auto code = *m_deferred_finish;
-    m_deferred_finish.reset();
-    command_finished(code);
+  void command_finished(const marks::CommandFinished& mark) {
+    end_or_hold_run(mark.exit_code);
+    InputCheck input{mark.checked_at_us, mark.input_waiting};
+    // A mark that does not say is helped by what the terminal holds now.
+    if (!mark.checked_at_us && !input.waiting) input.waiting = terminal::unread_input_of(m_reader.get()) > 0;
+    m_activity->command_finished(mark.exit_code, input);
   }
 
-  void check_deferred_finish() {
-    if (m_deferred_finish && ::tcgetpgrp(m_reader.get()) == m_shell_pid) apply_deferred_finish();
+  // A shell may report the end of a line while programs of it live on: zsh
+  // does when the last of a pipeline ends first. The run, and its port, last
+  // until they have ended too.
+  void end_or_hold_run(std::int32_t exit_code) {
+    if (!m_running || m_held) return;
+    const auto phase = m_running->phase(m_id);
+    if (phase == running::RunPhase::Running || phase == running::RunPhase::Stopping) {
+      std::erase_if(m_line_groups, [](pid_t group) { return !process::group_alive(group); });
+      if (!m_line_groups.empty()) {
+        m_held = HeldFinish{exit_code, std::exchange(m_line_groups, {})};
+        return;
+      }
+    }
+    if (m_running->finish_command(m_id)) end_run(exit_code);
   }
 
-  // A stop was asked for: the watch starts, or goes on with the group the
-  // new interrupt reached.
+  void check_held_finish() {
+    if (!m_held) return;
+    if (!m_running || !m_running->phase(m_id)) {
+      m_held.reset();
+      return;
+    }
+    std::erase_if(m_held->groups, [](pid_t group) { return !process::group_alive(group); });
+    if (!m_held->groups.empty()) return;
+    const auto code = m_held->exit_code;
+    m_held.reset();
+    if (m_running->finish_command(m_id)) end_run(code);
+  }
+
+  // A stop was asked for: the watch starts.
   void take_stop() {
-    const auto foreground = m_activity->take_stop();
-    if (!foreground) return;
+    if (!m_activity->take_stop()) return;
     if (!m_stop) m_stop = Stop{std::chrono::steady_clock::now()};
-    if (*foreground != m_shell_pid) m_stop->interrupted.insert(*foreground);
+    m_stop->checked = {};
   }
 
-  // A stop interrupts the group that holds the terminal; while the shell
-  // still holds it (it is just starting the program, or runs the line
-  // itself) nothing is sent, and a program may ignore the interrupt. So
-  // each group that takes the terminal while the run is being stopped is
-  // interrupted once, then terminated and at last killed; the shell itself
-  // only gets an interrupt typed, once, when it keeps the terminal long.
+  // A stop ends the run's whole command line. The group that holds the
+  // terminal is interrupted, and so is the shell that waits for it, so that
+  // it drops the rest of the line however the group ends. While the shell
+  // itself holds the terminal (it is just starting the program, or runs the
+  // line itself) no group is signalled yet; each group that takes the
+  // terminal later, and each that lives on after the shell's end mark, is
+  // interrupted, then terminated and at last killed. The shell only gets an
+  // interrupt typed, once, when it keeps the terminal long.
   void watch_stop() {
     if (!m_stop) return;
     const auto now = std::chrono::steady_clock::now();
@@ -220,23 +246,51 @@ class SessionReader {
     }
     const auto elapsed = now - m_stop->since;
     const pid_t foreground = ::tcgetpgrp(m_reader.get());
+    if (m_held) {
+      for (const pid_t group : m_held->groups) signal_group(group, elapsed, group == foreground);
+    }
     if (foreground <= 0) return;
-    if (foreground == m_shell_pid) {
-      // A command of the shell's own (a loop, a function) for the run.
-      if (elapsed >= kStopTerminate && !m_stop->shell_interrupted) {
-        m_stop->shell_interrupted = true;
-        while (::write(m_reader.get(), "\x03", 1) < 0 && errno == EINTR) {
-        }
-      }
+    if (foreground != m_shell_pid) {
+      m_line_groups.insert(foreground);
+      if (!m_held || !m_held->groups.contains(foreground)) signal_group(foreground, elapsed, true);
       return;
     }
-    if (m_stop->interrupted.insert(foreground).second) {
-      ::kill(-foreground, SIGINT);
-    } else if (elapsed >= kStopKill) {
-      ::kill(-foreground, SIGKILL);
-    } else if (elapsed >= kStopTerminate && m_stop->terminated.insert(foreground).second) {
-      ::kill(-foreground, SIGTERM);
+    // A command of the shell's own (a loop, a function) for the run.
+    if (!m_held && elapsed >= kStopTerminate && !m_stop->shell_interrupted) {
+      m_stop->shell_interrupted = true;
+      while (::write(m_reader.get(), "\x03", 1) < 0 && errno == EINTR) {
+      }
     }
+  }
+
+  // An interrupt that reaches a child the shell has forked but that runs no
+  // program of its own yet may be lost in the shell's own handler: the group
+  // is interrupted again once its leader runs its program.
+  void signal_group(pid_t group, std::chrono::steady_clock::duration elapsed, bool holds_terminal) {
+    auto& signalled = m_stop->groups[group];
+    const auto is_copy = [&] { return m_shell_image && process::program_image(group) == m_shell_image; };
+    if (!signalled.interrupted || (signalled.interrupted_copy && !is_copy())) {
+      const bool copy = is_copy();
+      // The shell waits for the group: interrupted too, it runs nothing more
+      // of the line. It is interrupted first, while the group still holds
+      // the terminal, so that the interrupt never finds it back at its
+      // prompt, where it would drop what is typed next.
+      if (holds_terminal) ::kill(m_shell_pid, SIGINT);
+      ::kill(-group, SIGINT);
+      signalled.interrupted = true;
+      signalled.interrupted_copy = copy;
+      return;
+    }
+    if (elapsed >= kStopKill) {
+      ::kill(-group, SIGKILL);
+    } else if (elapsed >= kStopTerminate && !signalled.terminated) {
+      signalled.terminated = true;
+      ::kill(-group, SIGTERM);
+    } else {
+      return;
+    }
+    // A stopped group takes its signal once it goes on.
+    if (!holds_terminal) ::kill(-group, SIGCONT);
   }
 
   // The run's entry is already gone; its port goes next, and the event is
@@ -257,27 +311,44 @@ class SessionReader {
   std::shared_ptr<ShellActivity> m_activity;
   std::shared_ptr<running::RunningSessions> m_running;
   std::shared_ptr<ports::PortBook> m_ports;
+  // What the shell runs; a child of it that shows the same has not started
+  // its program yet.
+  std::optional<process::ProgramImage> m_shell_image;
   domain::terminal_output::TerminalOutput m_output;
   std::array<char, kReadSize> m_buffer{};
   std::string m_event;  // the payload of the last output event, reused
 
-  // The stop being watched: since when, and which groups were signalled.
+  // The stop being watched: since when, and how each group was signalled.
+  struct Signalled {
+    bool interrupted = false;
+    // The interrupt came while the group's leader was still a copy of the shell.
+    bool interrupted_copy = false;
+    bool terminated = false;
+  };
   struct Stop {
     std::chrono::steady_clock::time_point since;
     std::chrono::steady_clock::time_point checked{};
-    std::set<pid_t> interrupted{};
-    std::set<pid_t> terminated{};
+    std::map<pid_t, Signalled> groups{};
     bool shell_interrupted = false;
   };
   std::optional<Stop> m_stop;
-  std::optional<std::int32_t> m_deferred_finish;
+  // Process groups that held the terminal since the shell started its
+  // current command line.
+  std::set<pid_t> m_line_groups;
+  // The end of a run whose line the shell reported ended while some of its
+  // groups live on.
+  struct HeldFinish {
+    std::int32_t exit_code;
+    std::set<pid_t> groups;
+  };
+  std::optional<HeldFinish> m_held;
 };
 
 }  // namespace
 
 void read_session_output(platform::AppHandle& app, process::Fd reader, std::string id,
-                         std::weak_ptr<PtySession> session, process::ChildWatch shell,
-                         pid_t shell_pid, std::shared_ptr<ShellActivity> activity) {
+                         std::weak_ptr<PtySession> session, process::ChildWatch shell, pid_t shell_pid,
+                         std::shared_ptr<ShellActivity> activity) {
   SessionReader session_reader(app, std::move(reader), std::move(id), shell_pid, activity);
   session_reader.run(shell);
   activity->shell_ended();

@@ -22,12 +22,14 @@ class ShellActivity;
 // of any other program are dropped) until the shell ends; then reaps the
 // shell, removes the session, and ends a run still recorded for it (its port
 // released, `project-exited` with the shell's status). Marks and the end are
-// reported to `activity` after the run's records are updated. While a run is
-// being stopped, it sees the stop through: each new group that takes the
-// terminal is interrupted, and one that does not end is terminated, then
-// killed.
+// reported to `activity` after the run's records are updated. A run lasts
+// until every process group that held the terminal for its line has ended,
+// also when the shell reports the line's end first. While a run is being
+// stopped, it sees the stop through: each group of the line is interrupted,
+// and so is the shell waiting for it; one that does not end is terminated,
+// then killed.
 void read_session_output(platform::AppHandle& app, process::Fd reader, std::string id,
-                         std::weak_ptr<PtySession> session, process::ChildWatch shell,
-                         pid_t shell_pid, std::shared_ptr<ShellActivity> activity);
+                         std::weak_ptr<PtySession> session, process::ChildWatch shell, pid_t shell_pid,
+                         std::shared_ptr<ShellActivity> activity);
 
 }  // namespace quelto_app_lib::infrastructure::pty_manager

@@ -5,6 +5,16 @@
 #include <algorithm>
 
 namespace quelto_app_lib::infrastructure::pty_manager {
+namespace {
+
+// The clock the shells' own times are read from.
+std::int64_t now_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 void ShellActivity::input_written(std::string_view bytes) {
   // An interrupt is answered too, but not always (zsh lets one pass while it
@@ -14,10 +24,18 @@ void ShellActivity::input_written(std::string_view bytes) {
   std::lock_guard lock(m_mutex);
   // Input for a running command is its own, unless the command leaves it.
   if (m_view.phase == Phase::Running) {
-    m_typed_while_running += static_cast<unsigned>(asks);
+    m_typed_while_running.insert(m_typed_while_running.end(), static_cast<std::size_t>(asks), 0);
     return;
   }
   m_view.unanswered += static_cast<unsigned>(asks);
+}
+
+void ShellActivity::input_delivered() {
+  const auto now = now_us();
+  std::lock_guard lock(m_mutex);
+  for (auto& at : m_typed_while_running) {
+    if (at == 0) at = now;
+  }
 }
 
 void ShellActivity::answered() {
@@ -34,14 +52,21 @@ void ShellActivity::command_started() {
   m_changed.notify_all();
 }
 
-void ShellActivity::command_finished(std::int32_t exit_code, bool input_left) {
+void ShellActivity::command_finished(std::int32_t exit_code, InputCheck input) {
   {
     std::lock_guard lock(m_mutex);
-    if (input_left) m_view.unanswered += m_typed_while_running;
-    m_typed_while_running = 0;
+    for (const auto at : m_typed_while_running) {
+      // A line still being written, or written after the shell looked, is
+      // read by the shell, which is done with the command.
+      const bool later = input.checked_at_us && (at == 0 || at >= *input.checked_at_us);
+      if (input.waiting || later) ++m_view.unanswered;
+    }
+    m_typed_while_running.clear();
     // A finish after a start ends that command; without one it answers a
-    // line that ran nothing (empty, a syntax error, an interrupt).
-    if (m_view.phase != Phase::Running) answered();
+    // line that ran nothing (empty, a syntax error, an interrupt). The one
+    // before the first prompt answers nothing: lines typed before it are
+    // read only now.
+    if (m_view.phase != Phase::Running && m_view.phase != Phase::Starting) answered();
     m_view.phase = Phase::Prompt;
     ++m_view.finished;
     m_view.last_exit_code = exit_code;
@@ -120,21 +145,21 @@ bool ShellActivity::wait_closed(std::chrono::milliseconds limit) {
   return m_changed.wait_for(lock, limit, [&] { return m_view.closed; });
 }
 
-void ShellActivity::stop_requested(pid_t foreground) {
+void ShellActivity::stop_requested() {
   {
     std::lock_guard lock(m_mutex);
-    m_stop = foreground;
+    m_stop = true;
   }
   if (m_wake.valid()) ::eventfd_write(m_wake.get(), 1);
 }
 
-std::optional<pid_t> ShellActivity::take_stop() {
+bool ShellActivity::take_stop() {
   if (m_wake.valid()) {
     eventfd_t ignored = 0;
     ::eventfd_read(m_wake.get(), &ignored);
   }
   std::lock_guard lock(m_mutex);
-  return std::exchange(m_stop, std::nullopt);
+  return std::exchange(m_stop, false);
 }
 
 }  // namespace quelto_app_lib::infrastructure::pty_manager

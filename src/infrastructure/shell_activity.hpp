@@ -9,10 +9,20 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "infrastructure/process/fd.hpp"
 
 namespace quelto_app_lib::infrastructure::pty_manager {
+
+// What a shell's finish mark tells about the input waiting for it.
+struct InputCheck {
+  // When the shell looked at its input, in microseconds since the Unix
+  // epoch; nothing when the mark does not say.
+  std::optional<std::int64_t> checked_at_us;
+  // A whole line waited there then; without a time, it waits now.
+  bool waiting = false;
+};
 
 // What one session's shell is doing, as far as its own marks and the input
 // written into it tell. The main thread writes input and waits here; the
@@ -56,11 +66,14 @@ class ShellActivity {
   // the shell for an answer: a command start, a new prompt, or a
   // continuation prompt.
   void input_written(std::string_view bytes);
+  // The bytes noted by `input_written` are in the terminal now.
+  void input_delivered();
 
   void command_started();
-  // `input_left`: input is still waiting in the terminal when the command
-  // ended; lines typed while it ran then go to the shell.
-  void command_finished(std::int32_t exit_code, bool input_left = false);
+  // Lines typed while the command ran go to the shell when they came after
+  // the shell looked at its input, or waited there when it did; the command
+  // took the others.
+  void command_finished(std::int32_t exit_code, InputCheck input = {});
   void continuation_prompt();
   void shell_ended();
   void reader_closed();
@@ -95,11 +108,10 @@ class ShellActivity {
   // Waits, at most `limit`, until the reader is done; true when it is.
   bool wait_closed(std::chrono::milliseconds limit);
 
-  // A stop was asked for while `foreground` held the terminal (the group its
-  // interrupt reached); wakes the reader, which watches the stop through.
-  void stop_requested(pid_t foreground);
-  // The reader's side: the group of the latest stop not taken yet.
-  std::optional<pid_t> take_stop();
+  // A stop was asked for; wakes the reader, which sees the stop through.
+  void stop_requested();
+  // The reader's side: whether a stop came that was not taken yet.
+  bool take_stop();
   int wake_fd() const { return m_wake.get(); }
 
  private:
@@ -108,10 +120,10 @@ class ShellActivity {
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   View m_view;
-  // Line ends typed while a command ran: the shell reads those the command
-  // left in the terminal.
-  unsigned m_typed_while_running = 0;
-  std::optional<pid_t> m_stop;
+  // Line ends typed while a command ran, each with the time its write was
+  // done (microseconds since the Unix epoch; 0 while it is being written).
+  std::vector<std::int64_t> m_typed_while_running;
+  bool m_stop = false;
   process::Fd m_wake;
 };
 

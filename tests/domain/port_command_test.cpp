@@ -15,12 +15,17 @@ TEST(ContainsWord, OnlyWholeWordsCount) {
     bool found;
   };
   const std::vector<Case> cases = {
-      {"npm run build", "build", true},   {"rebuild", "build", false},
-      {"build:dev", "build", true},       {"npm run build_x", "build", true},
-      {"builds", "build", false},         {"a-build-b", "build", true},
+      {"npm run build", "build", true},
+      {"rebuild", "build", false},
+      {"build:dev", "build", true},
+      {"npm run build_x", "build", true},
+      {"builds", "build", false},
+      {"a-build-b", "build", true},
       {"x buildbuild build", "build", true},  // a later occurrence counts
-      {"x buildbuild", "build", false},   {"", "build", false},
-      {"build", "build", true},           {"prøbuild", "build", true},  // non-ASCII separates
+      {"x buildbuild", "build", false},
+      {"", "build", false},
+      {"build", "build", true},
+      {"prøbuild", "build", true},  // non-ASCII separates
       {"2build", "build", false},
   };
   for (const auto& c : cases) EXPECT_EQ(contains_word(c.text, c.word), c.found) << c.text;
@@ -32,12 +37,14 @@ TEST(IsDevCommand, BuildsAndBareWatchersAreNotServers) {
     bool dev;
   };
   const std::vector<Case> cases = {
-      {"npm start", true},         {"ng serve", true},           {"npm run dev", true},
-      {"cargo run", true},         {"go run .", true},           {"", true},
-      {"npm run build", false},    {"ng build --watch", false},  {"tsc --watch", false},
-      {"npm run build:dev", false}, {"npm run watch:dev", true}, {"npm run develop", true},
-      {"rebuild", true},           {"  NPM RUN BUILD  ", false}, {"Watch Serve", true},
-      {"gradle watch start", true},
+      {"npm start", true},         {"ng serve", true},
+      {"npm run dev", true},       {"cargo run", true},
+      {"go run .", true},          {"", true},
+      {"npm run build", false},    {"ng build --watch", false},
+      {"tsc --watch", false},      {"npm run build:dev", false},
+      {"npm run watch:dev", true}, {"npm run develop", true},
+      {"rebuild", true},           {"  NPM RUN BUILD  ", false},
+      {"Watch Serve", true},       {"gradle watch start", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_dev_command(c.command), c.dev) << c.command;
 }
@@ -82,7 +89,12 @@ TEST(ApplyPort, RewritesPortOptionsOrAddsOneByKind) {
       {"PORT=4200 npm ci && npm start", 4201, "Node", "(export PORT=4201; npm ci && npm start)"},
       {"cat a | node s.js", 9, "Go", "(export PORT=9; cat a | node s.js)"},
       {"time cargo run", 9, "Rust", "(export PORT=9; time cargo run)"},
-      {"npm ci && npm start # local", 9, "Node", "(export PORT=9; npm ci && npm start) # local"},
+      // zsh takes no comment after the subshell unless its interactive
+      // comments are on; a comment runs nothing, so it is left out.
+      {"npm ci && npm start # local", 9, "Node", "(export PORT=9; npm ci && npm start)"},
+      // A flag in a comment is no flag.
+      {"ng serve # --port 4200", 4201, "Angular", "ng serve --port 4201 # --port 4200"},
+      {"PORT=4200 npm start # PORT=1", 4201, "Node", "PORT=4201 npm start # PORT=1"},
       {"npm run dev -- --port=4200; echo", 4201, "Node",
        "(export PORT=4201; npm run dev -- --port=4201; echo)"},
       // Operators and comment signs inside quotes or words do not count.

@@ -62,6 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"StartedNamesItsShell", OSC + "C;aid=4242" + BEL, "", {CommandStarted{"4242"}}, ""},
         Case{"FinishedNamesItsShell", OSC + "D;130;aid=77" + BEL, "", {CommandFinished{130, "77"}}, ""},
         Case{"ContinuationPrompt", OSC + "A;k=s;aid=9" + BEL, "", {ContinuationPrompt{"9"}}, ""},
+        // When the shell looked at its input, and whether a line waited.
+        Case{"FinishedSaysWhatWaited",
+             OSC + "D;0;aid=7;t=1702505000123456;w=1" + BEL,
+             "",
+             {CommandFinished{0, "7", 1702505000123456, true}},
+             ""},
+        Case{"FinishedWithoutATime", OSC + "D;0;aid=7;t=;w=0" + BEL, "", {CommandFinished{0, "7"}}, ""},
+        Case{"FinishedWithABadTime", OSC + "D;0;t=12x;w=yes" + BEL, "", {D(0)}, ""},
         Case{"PrimaryPromptIsNoMark", OSC + "A;aid=9" + BEL + "$ ", "$ ", {}, ""},
         Case{"StringTerminator", OSC + "D;130" + ST + "$ ", "$ ", {D(130)}, ""},
         Case{"StringTerminatorStarted", "a" + OSC + "C" + ST + "b", "ab", {C()}, ""},
@@ -70,14 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyPayloadRemoved", OSC + BEL, "", {}, ""},
         Case{"InvalidUtf8PayloadRemoved", OSC + "D;\xff" + BEL, "", {}, ""},
         Case{"EscInsidePayload", OSC + "D;1" + ESC + "x" + BEL, "", {D(0)}, ""},
-        Case{"TwoMarks", "a" + OSC + "C" + BEL + "b" + OSC + "D;1" + BEL + "c", "abc",
-             {C(), D(1)}, ""},
-        Case{"WindowTitlePasses", ESC + "]0;title" + BEL + "x", ESC + "]0;title" + BEL + "x", {},
-             ""},
+        Case{"TwoMarks", "a" + OSC + "C" + BEL + "b" + OSC + "D;1" + BEL + "c", "abc", {C(), D(1)}, ""},
+        Case{"WindowTitlePasses", ESC + "]0;title" + BEL + "x", ESC + "]0;title" + BEL + "x", {}, ""},
         Case{"ControlSequencePasses", ESC + "[0m", ESC + "[0m", {}, ""},
         Case{"SplitPrefixHeld", "abc" + ESC + "]1", "abc", {}, ESC + "]1"},
-        Case{"LoneEscHeld", "abc" + ESC, "abc", {}, ESC},
-        Case{"PrefixOnlyHeld", "x" + OSC, "x", {}, OSC},
+        Case{"LoneEscHeld", "abc" + ESC, "abc", {}, ESC}, Case{"PrefixOnlyHeld", "x" + OSC, "x", {}, OSC},
         Case{"UnterminatedHeld", "x" + OSC + "D;0", "x", {}, OSC + "D;0"},
         Case{"EscLastByteDoesNotTerminate", OSC + "D;0" + ESC, "", {}, OSC + "D;0" + ESC},
         Case{"LongPayloadPasses", OSC + k70 + BEL, OSC + k70 + BEL, {}, ""},
@@ -105,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One stream through reads split anywhere gives what it gives read whole.
 TEST(ParseShellMarks, SameResultWhereverTheStreamIsSplit) {
-  const std::string stream = "ls\r\n" + OSC + "C" + BEL + "out ❯ put" + ESC + "[1m" + OSC +
-                             "D;130" + ST + ESC + "]0;title" + BEL + OSC + "A" + BEL + OSC +
-                             k70 + BEL + "tail" + OSC + "D" + BEL + ESC + "x" + OSC + "C;1" + BEL;
+  const std::string stream = "ls\r\n" + OSC + "C" + BEL + "out ❯ put" + ESC + "[1m" + OSC + "D;130" + ST +
+                             ESC + "]0;title" + BEL + OSC + "A" + BEL + OSC + k70 + BEL + "tail" + OSC + "D" +
+                             BEL + ESC + "x" + OSC + "C;1" + BEL;
   const auto whole = parse_shell_marks(stream);
   ASSERT_EQ(whole.marks.size(), 4u);
   ASSERT_TRUE(whole.pending.empty());

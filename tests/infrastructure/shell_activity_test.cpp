@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,8 +16,11 @@ using namespace std::chrono_literals;
 
 // One step of what reaches a session: input written, or a mark of its shell.
 struct Step {
-  enum Kind { Input, Started, Finished, FinishedWithInputLeft, Continued } kind;
+  enum Kind { Input, Started, Finished, FinishedWithInputLeft, FinishedLookedAt, Continued } kind;
   std::string input = {};
+  // FinishedLookedAt: the shell looked at its input this many microseconds
+  // after the lines typed so far were written.
+  std::int64_t looked_after_us = 0;
 };
 
 struct Case {
@@ -32,13 +37,31 @@ TEST_P(Answers, FollowThePromptAndTheLinesItOwes) {
   ShellActivity activity;
   // Every case starts at a prompt.
   activity.command_finished(0);
+  std::int64_t written_at = 0;
   for (const auto& step : c.steps) {
     switch (step.kind) {
-      case Step::Input: activity.input_written(step.input); break;
-      case Step::Started: activity.command_started(); break;
-      case Step::Finished: activity.command_finished(0); break;
-      case Step::FinishedWithInputLeft: activity.command_finished(0, true); break;
-      case Step::Continued: activity.continuation_prompt(); break;
+      case Step::Input:
+        activity.input_written(step.input);
+        activity.input_delivered();
+        written_at = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+        break;
+      case Step::Started:
+        activity.command_started();
+        break;
+      case Step::Finished:
+        activity.command_finished(0);
+        break;
+      case Step::FinishedWithInputLeft:
+        activity.command_finished(0, {std::nullopt, true});
+        break;
+      case Step::FinishedLookedAt:
+        activity.command_finished(0, {written_at + step.looked_after_us, false});
+        break;
+      case Step::Continued:
+        activity.continuation_prompt();
+        break;
     }
   }
   const auto view = activity.view();
@@ -51,6 +74,7 @@ const Step kFinished{Step::Finished};
 const Step kFinishedWithInputLeft{Step::FinishedWithInputLeft};
 const Step kContinued{Step::Continued};
 Step typed(std::string text) { return Step{Step::Input, std::move(text)}; }
+Step finished_looked_at(std::int64_t after_us) { return Step{Step::FinishedLookedAt, {}, after_us}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Answers,
@@ -62,15 +86,29 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyLineAnsweredByAPrompt", {typed("\r"), kFinished}, Phase::Prompt, 0},
         Case{"UnfinishedLine", {typed("for i in 1 2; do\r"), kContinued}, Phase::Continuation, 0},
         Case{"InterruptAtTheContinuation",
-             {typed("echo 'a\r"), kContinued, typed("\x03"), kFinished}, Phase::Prompt, 0},
+             {typed("echo 'a\r"), kContinued, typed("\x03"), kFinished},
+             Phase::Prompt,
+             0},
         // Input for a running program is its own; and without a line end it
         // asks for nothing.
         Case{"InputOfARunningCommand", {typed("x\r"), kStarted, typed("y\r\x03")}, Phase::Running, 0},
         Case{"InterruptIsNotWaitedFor", {typed("ls\x03")}, Phase::Prompt, 0},
         // A line typed while a command ran, left in the terminal when it
         // ended, goes to the shell.
-        Case{"LineLeftByACommand", {typed("x\r"), kStarted, typed("y\r"), kFinishedWithInputLeft},
-             Phase::Prompt, 1},
+        Case{"LineLeftByACommand",
+             {typed("x\r"), kStarted, typed("y\r"), kFinishedWithInputLeft},
+             Phase::Prompt,
+             1},
+        // The shell's own check: a line typed before it looked, and not
+        // waiting then, was the command's; one typed after it is the shell's.
+        Case{"LineTakenByTheCommand",
+             {typed("x\r"), kStarted, typed("y\r"), finished_looked_at(1'000'000)},
+             Phase::Prompt,
+             0},
+        Case{"LineTypedAfterTheShellLooked",
+             {typed("x\r"), kStarted, typed("y\r"), finished_looked_at(-1'000'000)},
+             Phase::Prompt,
+             1},
         Case{"HalfTypedLine", {typed("ls -l")}, Phase::Prompt, 0},
         Case{"TwoLinesAtOnce", {typed("a\rb\r"), kStarted}, Phase::Running, 1}),
     [](const auto& info) { return info.param.name; });
@@ -99,10 +137,22 @@ TEST(ShellActivity, EndAndClose) {
 
 TEST(ShellActivity, AStopIsTakenOnce) {
   ShellActivity activity;
-  EXPECT_EQ(activity.take_stop(), std::nullopt);
-  activity.stop_requested(42);
-  EXPECT_EQ(activity.take_stop(), 42);
-  EXPECT_EQ(activity.take_stop(), std::nullopt);
+  EXPECT_FALSE(activity.take_stop());
+  activity.stop_requested();
+  EXPECT_TRUE(activity.take_stop());
+  EXPECT_FALSE(activity.take_stop());
+}
+
+// The mark of the first prompt answers nothing: a line typed before it is
+// read only then.
+TEST(ShellActivity, TheFirstPromptAnswersNoLine) {
+  ShellActivity activity;
+  activity.input_written("read -r x\r");
+  activity.command_finished(0);
+  EXPECT_EQ(activity.view().phase, Phase::Prompt);
+  EXPECT_EQ(activity.view().unanswered, 1u);
+  activity.command_started();
+  EXPECT_EQ(activity.view().unanswered, 0u);
 }
 
 }  // namespace

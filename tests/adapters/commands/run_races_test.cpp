@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "support/listeners.hpp"
@@ -55,6 +56,22 @@ Json start_args(const std::string& id, const std::string& command, const fs::pat
 bool has_descendant(pid_t root, const std::string& name) {
   for (const auto& [pid, process] : quelto_test::descendants(root)) {
     if (process == name) return true;
+  }
+  return false;
+}
+
+// Whether a process of that command name runs anywhere; one that has ended
+// and waits to be reaped does not count.
+bool process_named(const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
+    if (stat.substr(open + 1, close - open - 1) == name && stat[close + 2] != 'Z') return true;
   }
   return false;
 }
@@ -274,6 +291,212 @@ TEST_P(RunRaces, NestedShellMarksEndNoRun) {
   EXPECT_TRUE(m_runner->wait_event("project-exited", "s"));
   EXPECT_EQ(ports(), Json::array());
 }
+
+// Many sessions of one runner, each driven by requests sent back to back
+// without waiting for their answers: the shells race each other and the
+// requests, as on a busy machine.
+class ManySessions : public RunRaces {
+ protected:
+  static std::string id_of(int k) { return fmt::format("m{}", k); }
+
+  int send(const std::string& cmd, const Json& args) { return m_runner->send(cmd, args); }
+
+  int send_type(int k, const std::string& data) {
+    return send("write_to_pty", {{"projectId", id_of(k)}, {"data", data}});
+  }
+
+  int send_start(int k, const std::string& command, std::uint16_t port = 0) {
+    return send("start_project", start_args(id_of(k), command, m_root, port == 0 ? m_port : port));
+  }
+
+  // Opens every session and waits until each shell takes commands.
+  void open_all(int count) {
+    for (int k = 0; k < count; ++k) {
+      send("open_shell", {{"projectId", id_of(k)}, {"path", m_root.string()}});
+      send_type(k, "echo ready-$((40+2))\r");
+    }
+    for (int k = 0; k < count; ++k) {
+      ASSERT_TRUE(m_runner->wait_output(id_of(k), "ready-42")) << m_runner->output(id_of(k));
+    }
+  }
+
+  std::vector<Json> exits_of(int k) {
+    std::vector<Json> out;
+    for (const auto& line : m_runner->lines()) {
+      if (line.value("event", "") == "project-exited" && line["payload"]["project_id"] == id_of(k)) {
+        out.push_back(line["payload"]);
+      }
+    }
+    return out;
+  }
+
+  bool runs_contain(int k) {
+    const auto runs = m_runner->call("list_runs", Json::object(), 60s);
+    if (!runs.is_object() || !runs.contains("ok")) {
+      ADD_FAILURE() << "list_runs: " << runs.dump();
+      return false;
+    }
+    for (const auto& run : runs["ok"]) {
+      if (run["project_id"] == id_of(k)) return true;
+    }
+    return false;
+  }
+
+  std::uint16_t m_port = quelto_test::free_port_run(1);
+};
+
+// A line typed into a shell that has just opened is read at its first
+// prompt: a start right after it is refused, and nothing goes into `read`.
+TEST_P(ManySessions, AStartRightAfterTheUsersFirstLineIsRefused) {
+  constexpr int kSessions = 20;
+  std::vector<int> starts;
+  for (int k = 0; k < kSessions; ++k) {
+    send("open_shell", {{"projectId", id_of(k)}, {"path", m_root.string()}});
+    send_type(k, "read -r x; echo \"got-[$x]\"\r");
+    starts.push_back(send_start(k, "echo INJ-$((40+2))"));
+  }
+  for (int k = 0; k < kSessions; ++k) {
+    const auto answer = m_runner->answer(starts[k], 60s);
+    EXPECT_EQ(answer.value("err", ""), "A command is already running in this terminal")
+        << id_of(k) << ": " << answer.dump();
+  }
+  for (int k = 0; k < kSessions; ++k) send_type(k, "typed-by-hand\r");
+  for (int k = 0; k < kSessions; ++k) {
+    EXPECT_TRUE(m_runner->wait_output(id_of(k), "got-[typed-by-hand]")) << m_runner->output(id_of(k));
+    EXPECT_EQ(m_runner->output(id_of(k)).find("INJ"), std::string::npos) << m_runner->output(id_of(k));
+  }
+  EXPECT_EQ(ports(), Json::array());
+}
+
+// `exit` typed at the prompt, or while the previous command still runs,
+// and a start at once: the command runs in a new shell, or the start is
+// refused. Never an accepted start that runs nothing.
+TEST_P(ManySessions, ExitThenStartRunsTheCommandOrIsRefused) {
+  constexpr int kSessions = 24;
+  open_all(kSessions);
+  std::vector<int> starts;
+  for (int k = 0; k < kSessions; ++k) {
+    // Most type `exit` while a command of their own still runs, so that the
+    // shell reads it right as that command ends.
+    if (k % 4 != 0) send_type(k, fmt::format("sleep 0.{}\r", 1 + k % 3));
+    send_type(k, "exit\r");
+    starts.push_back(send_start(k, fmt::format("echo ran-$((7*{}))", k + 1)));
+  }
+  for (int k = 0; k < kSessions; ++k) {
+    const auto answer = m_runner->answer(starts[k], 60s);
+    if (answer.contains("err")) continue;
+    EXPECT_TRUE(m_runner->wait_output(id_of(k), fmt::format("ran-{}", 7 * (k + 1)), 10s))
+        << id_of(k) << ": " << answer.dump() << "\n"
+        << m_runner->output(id_of(k));
+  }
+}
+
+// Start, Stop and Start again, sent back to back: the stop ends the whole
+// line, whatever its program does with the interrupt, and the second
+// command runs.
+TEST_P(ManySessions, AStopEndsTheWholeLine) {
+  const std::string lines[] = {
+      "sleep 30; echo A-$((1+1))",
+      "sh -c 'trap \"exit 0\" INT; sleep 30'; echo A-$((1+1))",
+      "sh -c 'trap \"\" INT; exec sleep 30'; echo A-$((1+1))",
+  };
+  constexpr int kSessions = 15;
+  std::vector<int> seconds;
+  for (int k = 0; k < kSessions; ++k) {
+    send_start(k, lines[k % 3]);
+    send("stop_project", {{"projectId", id_of(k)}});
+    seconds.push_back(send_start(k, fmt::format("echo B-$((2*{}))", k + 1)));
+  }
+  for (int k = 0; k < kSessions; ++k) {
+    const auto answer = m_runner->answer(seconds[k], 60s);
+    EXPECT_TRUE(answer.contains("ok")) << id_of(k) << ": " << answer.dump();
+    EXPECT_TRUE(m_runner->wait_output(id_of(k), fmt::format("B-{}", 2 * (k + 1))))
+        << m_runner->output(id_of(k));
+  }
+  EXPECT_TRUE(wait_gone(m_runner->pid(), "sleep", 10s));
+  for (int k = 0; k < kSessions; ++k) {
+    EXPECT_EQ(m_runner->output(id_of(k)).find("A-2"), std::string::npos) << m_runner->output(id_of(k));
+  }
+}
+
+// A program of the line that lives on after the shell has reported the
+// line's end (its parent ended at the interrupt; started in the background,
+// it ignores the interrupt and takes a while to shut down when terminated)
+// keeps the run and its port until it has ended.
+TEST_P(ManySessions, ARunLastsUntilEveryProgramOfItsLineHasEnded) {
+  constexpr int kSessions = 6;
+  // Each session's program has a name of its own; orphaned, it is no
+  // descendant of the runner any more.
+  const auto name = [&](int k) { return fmt::format("lg{}", m_port + k); };
+  for (int k = 0; k < kSessions; ++k) {
+    quelto_test::write_file(m_root / name(k),
+                            "#!/bin/sh\ntrap 'sleep 0.3; exit 0' TERM\necho lingering-$((2*3))\n"
+                            "while :; do sleep 0.05; done\n");
+    fs::permissions(m_root / name(k), fs::perms::owner_all);
+    send_start(k, fmt::format("sh -c './{} & exec sleep 100' | cat", name(k)),
+               static_cast<std::uint16_t>(m_port + k));
+  }
+  for (int k = 0; k < kSessions; ++k) {
+    ASSERT_TRUE(m_runner->wait_output(id_of(k), "lingering-6")) << m_runner->output(id_of(k));
+  }
+  for (int k = 0; k < kSessions; ++k) {
+    ASSERT_TRUE(call("stop_project", {{"projectId", id_of(k)}}).contains("ok"));
+    // Until its event, the session holds its run while its program lives;
+    // after it, the program is gone.
+    for (;;) {
+      const bool lingering = process_named(name(k));
+      const bool listed = runs_contain(k);
+      if (!exits_of(k).empty()) break;
+      ASSERT_TRUE(!lingering || listed) << id_of(k) << " lost its run while its program lives";
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(process_named(name(k))) << id_of(k);
+  }
+  EXPECT_EQ(ports(), Json::array());
+}
+
+// A prompt hook that holds the terminal runs no command, and neither does a
+// line the user dropped with Ctrl-C: a start goes in.
+TEST_P(ManySessions, PromptHooksAndDroppedLinesLetAStartIn) {
+  constexpr int kSessions = 8;
+  open_all(kSessions);
+  const std::string hook = GetParam() == "zsh" ? "__hold() { sleep 0.5 }; precmd_functions+=(__hold)"
+                                               : "PROMPT_COMMAND=\"$PROMPT_COMMAND;sleep 0.5\"";
+  std::vector<int> starts;
+  for (int k = 0; k < kSessions; ++k) {
+    if (k % 2 == 0) {
+      send_type(k, hook + "; true\r");
+    } else {
+      send_type(k, "for i in 1 2; do\r");
+      m_runner->send_line(R"({"wait_ms": 150})");
+      send_type(k, "\x03");
+      m_runner->send_line(R"({"wait_ms": 300})");
+    }
+    starts.push_back(send_start(k, fmt::format("echo in-$((3*{}))", k + 1)));
+  }
+  for (int k = 0; k < kSessions; ++k) {
+    const auto answer = m_runner->answer(starts[k], 60s);
+    EXPECT_TRUE(answer.contains("ok")) << id_of(k) << ": " << answer.dump() << "\n"
+                                       << m_runner->output(id_of(k));
+    EXPECT_TRUE(m_runner->wait_output(id_of(k), fmt::format("in-{}", 3 * (k + 1))))
+        << m_runner->output(id_of(k));
+  }
+}
+
+// A moved port reaches a line with a comment, in both shells.
+TEST_P(ManySessions, AMovedPortReachesALineWithAComment) {
+  const auto busy = quelto_test::Listener::open(m_port);
+  ASSERT_TRUE(busy);
+  const auto answer =
+      call("start_project", start_args("c", "true && echo \"P=$PORT\" # note", m_root, m_port));
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  const auto moved = answer["ok"]["port"].get<int>();
+  EXPECT_NE(moved, m_port);
+  EXPECT_TRUE(m_runner->wait_output("c", fmt::format("P={}", moved))) << m_runner->output("c");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ManySessions, testing::Values("bash", "zsh"),
+                         [](const auto& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Shells, RunRaces, testing::Values("bash", "zsh"),
                          [](const auto& info) { return info.param; });
