@@ -21,13 +21,21 @@ average is printed first.
   of 400 KB (the most that is read), opened from the table, until it is shown
   in the panel and painted, against the same markup put straight into the page
   (goals: 1 s and 2.5 s after the click, no frame gap over 0.5 s);
+- docs-slow (also run by BENCH_ONLY=docs): Markdown that the library takes
+  many seconds to format (400 KB of `![[]()`, a run of `www.a_`, a table row
+  of 100,000 cells) opened from the table until the panel shows it as plain
+  text and paints, with the longest frame gap (goal: 2 s of CPU for the
+  render, so about 2.5 s on a quiet machine); a 30-byte README opened while
+  such a render runs, against the same README opened alone (goal: about the
+  same); and the three renders asked for at once through the bridge against
+  one alone (goal: side by side, so about the same);
 - bridge round trip: awaited one by one from the page, for system_info and for
   a name that no command has (the bridge alone).
 
 Run under a display, e.g.: xvfb-run -a -s "-screen 0 1920x1080x24" bench/shell_bench.py BUILD_DIR
 BENCH_RUNS sets the runs per figure (default 5), BENCH_ONLY one part
-(startup, dashboard, idle, terminal, docs, bridge), BENCH_TERMINAL_MB the flood
-size.
+(startup, dashboard, idle, terminal, docs, docs-slow, bridge), BENCH_TERMINAL_MB
+the flood size.
 """
 import json
 import os
@@ -502,6 +510,105 @@ def docs():
         app.quit()
 
 
+# Opens a project's README from the table and waits until the panel shows the
+# note that it is plain text (or, with no note asked for, its heading) and has
+# painted, with the longest frame gap meanwhile. A second project's README may
+# be opened after a pause (the first closed, back to the table), the one then
+# waited for.
+DOC_OPEN_UNTIL = """
+var done = arguments[arguments.length - 1], first = arguments[0], second = arguments[1], plain = arguments[2];
+var start = performance.now(), last = start, longest = 0, shown = 0, opened = start;
+function open(name) {
+  document.querySelector('[aria-label="Open docs for ' + name + '"]').click();
+  opened = performance.now();
+}
+function frame(now) {
+  longest = Math.max(longest, now - last); last = now;
+  if (shown > 0) { done({ms: shown - opened, longest: longest}); return; }
+  var panel = document.querySelector('app-doc-panel');
+  var title = panel && panel.querySelector('.doc-title');
+  var wanted = second || first;
+  var ready = title && title.textContent.trim() === wanted &&
+      (plain ? panel.querySelector('.doc-note') : panel.querySelector('.doc-body h1'));
+  if (!shown && ready) {
+    shown = -1;
+    requestAnimationFrame(function () { setTimeout(function () { shown = performance.now(); }); });
+  }
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+open(first);
+if (second) setTimeout(function () {
+  document.querySelector('[aria-label="Close document"]').click();
+  setTimeout(function () { open(second); });
+}, 100);
+"""
+
+RENDER_AT_ONCE = """
+var done = arguments[arguments.length - 1], texts = arguments[0], start = performance.now();
+Promise.all(texts.map(function (text) {
+  return window.__QUELTO__.invoke('render_markdown', {text: text});
+})).then(function (answers) {
+  done({ms: performance.now() - start, given_up: answers.filter(function (a) { return a === null; }).length});
+});
+"""
+
+
+def docs_slow():
+    size = 400000
+    slow = {
+        "images": "![[]()" * (size // 6),
+        "www-run": "www.a_" * (size // 6),
+        "table-row": "|a" * 100000 + "\n" + "|-" * 100000 + "\n",
+    }
+
+    def store(home):
+        projects = []
+        for name, text in list(slow.items()) + [("small", "# Small\n\nA README.\n")]:
+            folder = os.path.join(home, name)
+            os.makedirs(folder)
+            with open(os.path.join(folder, "README.md"), "w") as f:
+                f.write(text)
+            record = project_record(name, folder)
+            record["docs"]["readme"] = True
+            projects.append(record)
+        return [workspace_record(0, home, projects)]
+
+    app = App(store)
+    close = "var c = document.querySelector('[aria-label=\"Close document\"]'); if (c) c.click();"
+    try:
+        app.wait_for("return document.querySelector('[aria-label=\"Open docs for small\"]')", 60)
+        for name in slow:
+            runs = []
+            for _ in range(RUNS):
+                runs.append(app.driver.execute_async_script(DOC_OPEN_UNTIL, name, None, True))
+                app.driver.execute_script(close)
+                time.sleep(0.3)
+            print("slow Markdown (%s, %d KB) shown as plain text after the click: %s; longest frame gap %s "
+                  "(goals: 2 s of CPU for the render, no gap over 0.5 s)"
+                  % (name, len(slow[name]) // 1000, spread([r["ms"] for r in runs]),
+                     spread([r["longest"] for r in runs])))
+        alone, behind = [], []
+        for _ in range(RUNS):
+            alone.append(app.driver.execute_async_script(DOC_OPEN_UNTIL, "small", None, False)["ms"])
+            app.driver.execute_script(close)
+            time.sleep(0.3)
+            behind.append(app.driver.execute_async_script(DOC_OPEN_UNTIL, "images", "small", False)["ms"])
+            app.driver.execute_script(close)
+            # The given-up render of the first ends on its own.
+            time.sleep(2.5)
+        print("30-byte README shown while a slow render runs: %s; opened alone %s (goal: about the same)"
+              % (spread(behind), spread(alone)))
+        one, three = [], []
+        for _ in range(RUNS):
+            one.append(app.driver.execute_async_script(RENDER_AT_ONCE, [slow["images"]])["ms"])
+            three.append(app.driver.execute_async_script(RENDER_AT_ONCE, list(slow.values()))["ms"])
+        print("render_markdown of the slow texts: three at once %s, one alone %s, ratio %.2f "
+              "(goal: side by side, about 1 on three free cores)" % (spread(three), spread(one), ratio(three, one)))
+    finally:
+        app.quit()
+
+
 ROUND_TRIPS = """
 var done = arguments[arguments.length - 1], name = arguments[0], n = arguments[1], times = [];
 (async function () {
@@ -527,12 +634,12 @@ def bridge():
 
 
 PARTS = {"startup": startup, "dashboard": dashboard, "idle": idle, "terminal": terminal, "docs": docs,
-         "bridge": bridge}
+         "docs-slow": docs_slow, "bridge": bridge}
 
 if __name__ == "__main__":
     print("load average before: %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
     only = os.environ.get("BENCH_ONLY")
     for name, part in PARTS.items():
-        if not only or only == name:
+        if not only or only == name or name.startswith(only + "-"):
             part()
     print("load average after: %.1f %.1f %.1f" % os.getloadavg())

@@ -1,4 +1,5 @@
-"""A hostile README in the real window: no link reloads the app, nothing leaves the document panel."""
+"""A hostile README in the real window: no link reloads the app, nothing leaves the document panel;
+a README too long and too slow to format says so."""
 import json
 import os
 import shutil
@@ -63,10 +64,10 @@ class DocsTest(unittest.TestCase):
         finally:
             shutil.rmtree(self.home, ignore_errors=True)
 
-    def wait_for(self, script, timeout=20):
+    def wait_for(self, script, timeout=20, *args):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            value = self.driver.execute_script(script)
+            value = self.driver.execute_script(script, *args)
             if value:
                 return value
             time.sleep(0.1)
@@ -96,6 +97,23 @@ class DocsTest(unittest.TestCase):
                          ".find(function (a) { return a.textContent === 'Go down'; }).click()")
         self.wait_for("return document.querySelector('.doc-body').scrollTop > 0")
         self.assertEqual(d.execute_script("return window.__loaded"), 1)
+
+    def test_a_long_slow_readme_is_cut_at_a_line_end_and_shown_as_plain_text(self):
+        d = self.driver
+        # 600 KB of lines that the Markdown library takes far longer than its limit for.
+        line = "![[]()" * 1000
+        with open(os.path.join(self.project, "README.md"), "w") as f:
+            f.write((line + "\n") * 100)
+        self.wait_for("return !!document.querySelector('[aria-label=\"Open docs for proj\"]')")
+        d.execute_script("document.querySelector('[aria-label=\"Open docs for proj\"]').click()")
+        kept = (line + "\n") * (400000 // (len(line) + 1))
+        self.wait_for("var pre = document.querySelector('app-doc-panel .doc-body pre');"
+                      "return pre && pre.textContent.length === arguments[0]", 60, len(kept))
+        self.assertEqual(d.execute_script("return [...document.querySelectorAll('.doc-note')].map(n => n.textContent)"),
+                         ["This document is too long to show whole: only its first part is shown.",
+                          "Formatting this document took too long: it is shown as plain text."])
+        shown = d.execute_script("return document.querySelector('app-doc-panel .doc-body pre').textContent")
+        self.assertEqual(shown, kept)
 
 
 if __name__ == "__main__":

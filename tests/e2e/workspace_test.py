@@ -1,4 +1,6 @@
-"""A workspace made from a folder through the real window survives a restart."""
+"""A workspace made from a folder through the real window survives a restart; its branch column
+follows branches changed outside the app."""
+import json
 import os
 import shutil
 import subprocess
@@ -88,6 +90,49 @@ class WorkspaceTest(unittest.TestCase):
             self.assertIn("billing-api", body)
             self.assertIn("team", body)
             self.assertNotIn("Welcome to Quelto", body)
+
+    def test_branch_changed_outside_shows_when_the_window_gets_the_focus_back(self):
+        repo = os.path.join(self.folder, "billing-api")
+        git = ["git", "-C", repo, "-c", "user.name=t", "-c", "user.email=t@localhost"]
+        subprocess.run(git[:3] + ["init", "-q", "-b", "main"], check=True)
+        subprocess.run(git + ["commit", "-q", "--allow-empty", "-m", "start"], check=True)
+        subprocess.run(git + ["branch", "feature"], check=True)
+        record = {"id": "billing-api", "name": "billing-api", "path": repo, "project_type": "Go",
+                  "default_command": "go run .", "git_branch": "main", "status": "Stopped",
+                  "docs": {"readme": False, "changelog": False, "storybook": False, "storybook_command": None,
+                           "storybook_port": None, "openapi_file": None, "swagger_path": None, "api_port": None},
+                  "git": {"dirty": False, "ahead": 0, "behind": 0}}
+        write(os.path.join(self.home, "data/com.quelto.app/workspaces.bin"), json.dumps({"workspaces_list": [
+            {"id": "w1", "name": "Team", "rootPath": self.folder, "projects": [record],
+             "createdAt": "2025-01-01T00:00:00.000Z", "icon": {"kind": "lucide", "name": "box"}}]}))
+        other = None
+        with App() as app:
+            branch = "return document.querySelector('tr[data-project-id=\"billing-api\"] .project-branch')?.textContent"
+            app.wait_text("billing-api", 60)
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quelto$"],
+                                    capture_output=True, text=True).stdout.split()[0]
+            other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "another program"],
+                                     stderr=subprocess.DEVNULL)
+            try:
+                for change, shown in ((["checkout", "-q", "feature"], "feature"), (["checkout", "-q", "--detach"], "-")):
+                    # Elsewhere: another program has the focus while the branch changes.
+                    deadline = time.time() + 20
+                    found = []
+                    while not found and time.time() < deadline:
+                        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Xmessage"],
+                                               capture_output=True, text=True).stdout.split()
+                        time.sleep(0.1)
+                    subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], check=True)
+                    subprocess.run(git + change, check=True)
+                    time.sleep(0.5)
+                    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+                    deadline = time.time() + 20
+                    while (app.driver.execute_script(branch) or "").strip() != shown and time.time() < deadline:
+                        time.sleep(0.1)
+                    self.assertEqual((app.driver.execute_script(branch) or "").strip(), shown)
+            finally:
+                other.kill()
+                other.wait()
 
 
 if __name__ == "__main__":

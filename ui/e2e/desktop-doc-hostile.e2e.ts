@@ -1,5 +1,5 @@
 import { Page } from '@playwright/test';
-import { hostCalls, installHost, renderedMarkdown } from './desktop-host';
+import { hostCalls, installHost, projectDocs, renderedMarkdown } from './desktop-host';
 import { project as testProject } from '../src/testing/projects';
 import { Project } from '../src/app/workspaces/workspace.model';
 import { expect, test } from './fixtures';
@@ -54,7 +54,7 @@ async function openReadme(page: Page, texts: string[]): Promise<void> {
     files: { 'workspaces.bin': storedList },
     replies: {
       read_project_git: { err: 'no repository' },
-      read_project_doc: texts.map((text) => ({ ok: text })),
+      read_project_doc: projectDocs(...texts),
       render_markdown: renderedMarkdown(...texts),
       'plugin:opener|open_url': { ok: null },
     },

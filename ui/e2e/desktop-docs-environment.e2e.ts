@@ -1,4 +1,4 @@
-import { hostCalls, installHost, renderedMarkdown } from './desktop-host';
+import { hostCalls, installHost, projectDocs, renderedMarkdown } from './desktop-host';
 import { project as testProject } from '../src/testing/projects';
 import { Project } from '../src/app/workspaces/workspace.model';
 import { expect, test } from './fixtures';
@@ -33,7 +33,7 @@ test.describe('documents and environment files with a scripted host', () => {
       files: { 'workspaces.bin': storedList },
       replies: {
         read_project_git: { err: 'no repository' },
-        read_project_doc: [{ ok: readme }, { err: 'No changelog for /srv/work/app' }],
+        read_project_doc: [...projectDocs(readme), { err: 'No changelog for /srv/work/app' }],
         render_markdown: renderedMarkdown(readme),
         'plugin:opener|open_url': { ok: null },
       },

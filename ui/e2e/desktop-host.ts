@@ -110,6 +110,11 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
   }, script);
 }
 
+/** The host's replies to `read_project_doc` for these texts, one per call, none of them cut. */
+export function projectDocs(...texts: string[]): Reply[] {
+  return texts.map((text) => ({ ok: { text, truncated: false } }));
+}
+
 /** The host's replies to `render_markdown` for these texts, one per call; marked speaks the back end's flavour. */
 export function renderedMarkdown(...texts: string[]): Reply[] {
   return texts.map((text) => ({ ok: marked.parse(text, { async: false }) }));

@@ -56,6 +56,52 @@ test.describe('desktop mode with a scripted host', () => {
     expect(problems.list).toEqual([]);
   });
 
+  test('reads the active rows again when a workspace is chosen and when the window gets the focus back', async ({
+    page,
+    problems,
+  }) => {
+    const onBranch = (branch: string | null) => ({ ok: { branch, status: { dirty: false, ahead: 0, behind: 0 } } });
+    const second = { ...storedList.workspaces_list[0], id: '6d3c0f4e-0000-4000-8000-000000000002', name: 'Libs' };
+    await installHost(page, {
+      files: {
+        'workspaces.bin': {
+          workspaces_list: [
+            { ...storedList.workspaces_list[0], projects: [project('api', '/srv/work/api')] },
+            { ...second, projects: [project('lib', '/srv/libs/lib')] },
+          ],
+        },
+      },
+      // One answer per read, in the order the reads go out.
+      replies: {
+        read_project_git: [onBranch('develop'), onBranch('develop'), onBranch('feature'), onBranch(null), onBranch('main')],
+      },
+    });
+    await page.goto('/');
+    const branch = (id: string) => page.locator(`tr[data-project-id="${id}"] .project-branch`);
+    await expect(branch('api')).toHaveText(/develop/);
+    await expect.poll(async () => (await hostCalls(page, 'read_project_git')).length).toBe(2);
+
+    // Checked out in a terminal meanwhile.
+    await page.locator('.workspace-card', { hasText: 'Libs' }).click();
+    await expect(branch('lib')).toHaveText(/feature/);
+    // Detached by another tool: no branch is shown.
+    await page.locator('.workspace-card', { hasText: 'Work' }).click();
+    await expect(branch('api')).toHaveText(/-/);
+    // The web view tells a window focus twice: one read serves both.
+    await page.evaluate(() => ['focus', 'focus'].forEach((type) => window.dispatchEvent(new FocusEvent(type))));
+    await expect(branch('api')).toHaveText(/main/);
+    await page.waitForTimeout(300);
+    expect((await hostCalls(page, 'read_project_git')).map((c) => c.args['path'])).toEqual([
+      '/srv/work/api',
+      '/srv/libs/lib',
+      '/srv/libs/lib',
+      '/srv/work/api',
+      '/srv/work/api',
+    ]);
+    expect(await hostCalls(page, 'plugin:store|save')).toEqual([]);
+    expect(problems.list).toEqual([]);
+  });
+
   test('shows names from the file system as text and imports through the host picker', async ({ page, problems }) => {
     const hostile = '<img src=x onerror="window.__injected=1">';
     await installHost(page, {

@@ -2,7 +2,7 @@
 // commands, several runners, every kind of project, many workspaces.
 import { Project } from '../src/app/workspaces/workspace.model';
 import { project } from '../src/testing/projects';
-import { HostScript, Reply, renderedMarkdown } from './desktop-host';
+import { HostScript, Reply, projectDocs, renderedMarkdown } from './desktop-host';
 
 export const ROOT = '/home/dev/work/acme-platform/services';
 const ACTIVE_ID = '6d3c0f4e-0000-4000-8000-000000000001';
@@ -350,7 +350,7 @@ export function busyHost(): HostScript {
         listing(i < 2 ? `${ROOT}/shared` : p.path, p.git_branch ?? 'main'),
       ),
       plan_branch_switch: plans,
-      read_project_doc: { ok: readme },
+      read_project_doc: projectDocs(readme),
       render_markdown: renderedMarkdown(readme),
       scan_folder: {
         ok: {

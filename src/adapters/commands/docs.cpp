@@ -2,7 +2,7 @@
 
 #include "infrastructure/docs/doc_window.hpp"
 #include "infrastructure/docs/editor.hpp"
-#include "infrastructure/docs/markdown_html.hpp"
+#include "infrastructure/docs/markdown_renderer.hpp"
 #include "infrastructure/docs/project_doc.hpp"
 #include "infrastructure/docs/storybook.hpp"
 
@@ -13,13 +13,15 @@ namespace docs = infrastructure::docs;
 CommandResult read_project_doc(CommandCall& call) {
   QUELTO_TRY(path, call.text("path"));
   QUELTO_TRY(kind, call.text("kind"));
-  QUELTO_TRY(text, docs::read_project_doc(path, kind));
-  return Json(std::move(text));
+  QUELTO_TRY(doc, docs::read_project_doc(path, kind));
+  return Json{{"text", std::move(doc.text)}, {"truncated", doc.truncated}};
 }
 
 CommandResult render_markdown(CommandCall& call) {
   QUELTO_TRY(text, call.text("text"));
-  return Json(docs::markdown_to_html(text));
+  // Null: the render took too long and the page shows the text as it is.
+  QUELTO_TRY(html, docs::render_markdown(docs::installed_markdown_renderer(), std::move(text)));
+  return html ? Json(std::move(*html)) : Json(nullptr);
 }
 
 CommandResult open_doc_window(CommandCall& call) {

@@ -19,4 +19,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+std::string_view up_to_last_line_end(std::string_view head) {
+  const std::size_t end = head.find_last_of("\r\n");
+  return end == std::string_view::npos ? head : head.substr(0, end + 1);
+}
+
 }  // namespace quelto_app_lib::domain::text

@@ -11,4 +11,10 @@ namespace quelto_app_lib::domain::text {
 // The views point into `text`.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// The first part of a text that was cut short at a byte bound, shortened to
+// its last line end (line feed or carriage return, kept), so that no half line
+// is shown as if the text ended there. The whole part when it holds no line
+// end. The view points into `head`.
+std::string_view up_to_last_line_end(std::string_view head);
+
 }  // namespace quelto_app_lib::domain::text

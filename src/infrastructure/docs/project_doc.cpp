@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "domain/text/lines.hpp"
 #include "domain/text/utf8.hpp"
 #include "infrastructure/catalogue/bounded_read.hpp"
 #include "infrastructure/catalogue/doc_files.hpp"
@@ -34,7 +35,7 @@ bool lies_inside(const fs::path& outer, const fs::path& inner) {
   return true;
 }
 
-std::expected<std::string, std::string> read_document(const fs::path& folder, const fs::path& document) {
+std::expected<ProjectDoc, std::string> read_document(const fs::path& folder, const fs::path& document) {
   std::error_code ec;
   const auto canonical_folder = fs::canonical(folder, ec);
   if (ec) return std::unexpected(ec.message());
@@ -47,10 +48,13 @@ std::expected<std::string, std::string> read_document(const fs::path& folder, co
   const auto file =
       catalogue::read_regular_file(canonical_document, catalogue::kTextCap, catalogue::BeyondLimit::ReadHead);
   if (!file) return std::unexpected(file.error().message());
-  return domain::text::decode_utf8_lossy(file->bytes);
+  if (!file->over_limit) return ProjectDoc{domain::text::decode_utf8_lossy(file->bytes), false};
+  // Read up to the bound, shown up to the last whole line: a half table row
+  // or sentence would pass for the document's end.
+  return ProjectDoc{domain::text::decode_utf8_lossy(domain::text::up_to_last_line_end(file->bytes)), true};
 }
 
-std::expected<std::string, std::string> read_project_doc(const std::string& folder, const std::string& kind) {
+std::expected<ProjectDoc, std::string> read_project_doc(const std::string& folder, const std::string& kind) {
   const auto found = document_path(fs::path(folder), kind);
   if (!found) return std::unexpected(fmt::format("No {} in this project", kind));
   return read_document(fs::path(folder), *found);

@@ -44,6 +44,30 @@ std::vector<std::string> child_environment(const SpawnOptions& options) {
   return env;
 }
 
+// Writes to a child's standard input. A child that has closed it, or ended,
+// makes the write fail with EPIPE and raise SIGPIPE, which would end this
+// whole process: the signal is held back for this thread and taken away.
+ssize_t write_to_child(int fd, std::string_view bytes) {
+  sigset_t pipe_signal, previous, pending;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigemptyset(&pending);
+  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  ::sigpending(&pending);
+  // One that was already waiting belongs to someone else.
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  const int error = errno;
+  if (written < 0 && error == EPIPE && !was_pending) {
+    const timespec now{};
+    while (::sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return written;
+}
+
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
   out.reserve(strings.size() + 1);
@@ -237,7 +261,7 @@ std::expected<Completed, std::string> run(const SpawnOptions& options) {
       if (fds[k].revents == 0) continue;
       Fd& fd = *owners[k];
       if (&fd == &in_pipe->second) {
-        const auto w = ::write(fd.get(), pending_input.data(), pending_input.size());
+        const auto w = write_to_child(fd.get(), pending_input);
         if (w > 0) pending_input.remove_prefix(static_cast<std::size_t>(w));
         if ((w < 0 && errno != EAGAIN && errno != EINTR) || pending_input.empty()) fd.reset();
         continue;

@@ -56,7 +56,7 @@ TEST(DocsCommands, ReadProjectDoc) {
       request(3, "read_project_doc", {{"path", app}}),
       request(4, "read_project_doc", {{"kind", 5}}),
   });
-  EXPECT_EQ(reply(outcome, 1), ok("# App\n"));
+  EXPECT_EQ(reply(outcome, 1), ok({{"text", "# App\n"}, {"truncated", false}}));
   EXPECT_EQ(reply(outcome, 2), err("No changelog in this project"));
   EXPECT_EQ(reply(outcome, 3), err("invalid args `kind` for command `read_project_doc`: command "
                                    "read_project_doc missing required key kind"));
@@ -78,6 +78,25 @@ TEST(DocsCommands, RenderMarkdown) {
   EXPECT_EQ(reply(outcome, 3), err("invalid args `text` for command `render_markdown`: command "
                                    "render_markdown missing required key text"));
   EXPECT_EQ(reply(outcome, 4).contains("err"), true);
+}
+
+TEST(DocsCommands, RenderMarkdownGivesUpASlowDocumentAndHoldsUpNoOther) {
+  std::string slow;
+  while (slow.size() < 400'000) slow += "![[]()";
+  const auto outcome = quelto_test::run_command_runner({
+      request(1, "render_markdown", {{"text", slow}}),
+      request(2, "render_markdown", {{"text", slow}}),
+      request(3, "render_markdown", {{"text", "# Fast"}}),
+  });
+  // Answers are written as they come.
+  std::vector<Json> answers;
+  for (const auto& line : outcome.lines) {
+    if (auto json = Json::parse(line); json.contains("id")) answers.push_back(std::move(json));
+  }
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], Json::parse(R"({"id":3,"ok":"<h1>Fast</h1>\n"})"));
+  for (const auto& slow_answer : {answers[1], answers[2]})
+    EXPECT_EQ(slow_answer["ok"], nullptr) << slow_answer;
 }
 
 TEST(DocsCommands, OpenDocWindow) {

@@ -40,7 +40,8 @@ TEST_F(ReadDocument, ReadsThroughALinkedProjectFolder) {
   fs::create_directory_symlink(project(), m_dir / "link");
   const auto text = docs::read_document(m_dir / "link", m_dir / "link" / "README.md");
   ASSERT_TRUE(text.has_value()) << text.error();
-  EXPECT_EQ(*text, "# App\n");
+  EXPECT_EQ(text->text, "# App\n");
+  EXPECT_FALSE(text->truncated);
 }
 
 TEST_F(ReadDocument, RefusesALinkThatLeavesTheProject) {
@@ -67,20 +68,42 @@ TEST_F(ReadDocument, AnswersTheSystemTextForAMissingPath) {
   EXPECT_EQ(dangling.error(), "No such file or directory");
 }
 
-TEST_F(ReadDocument, CutsAtTheBoundAndReplacesInvalidBytes) {
-  // 399,999 ASCII bytes and then a three-byte character cut after its first byte.
-  std::string big(399'999, 'a');
-  big += "\xE2\x82\xAC";
-  big += std::string(600'000, 'b');
-  write_file(project() / "CHANGELOG.md", big);
-  const auto text = docs::read_document(project(), project() / "CHANGELOG.md");
-  ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(*text, std::string(399'999, 'a') + "\xEF\xBF\xBD");
+TEST_F(ReadDocument, CutsALongDocumentAtALineEndWithinTheBound) {
+  const auto row = [](int n) { return "| " + std::to_string(n) + " | entry |\n"; };
+  std::string table;
+  for (int n = 0; table.size() <= 400'000; ++n) table += row(n);
+  std::string exact(399'999, 'a');
+  exact += "\n";
+  const struct {
+    const char* name;
+    std::string file;
+    std::string text;
+    bool truncated;
+  } cases[] = {
+      // A real changelog longer than the bound ended in the middle of a table row.
+      {"table rows", table, table.substr(0, table.rfind('\n', 399'999) + 1), true},
+      {"exactly the bound", exact, exact, false},
+      {"one byte more", exact + "b", exact, true},
+      {"CRLF lines", std::string(399'998, 'a') + "\r\nbb", std::string(399'998, 'a') + "\r\n", true},
+      // Without a line end the bound cuts; a character it splits is replaced.
+      {"one long line", std::string(399'999, 'a') + "\xE2\x82\xAC" + std::string(600'000, 'b'),
+       std::string(399'999, 'a') + "\xEF\xBF\xBD", true},
+  };
+  for (const auto& c : cases) {
+    write_file(project() / "CHANGELOG.md", c.file);
+    const auto doc = docs::read_document(project(), project() / "CHANGELOG.md");
+    ASSERT_TRUE(doc.has_value()) << c.name;
+    EXPECT_EQ(doc->text, c.text) << c.name;
+    EXPECT_EQ(doc->truncated, c.truncated) << c.name;
+  }
+}
 
+TEST_F(ReadDocument, ReplacesInvalidBytes) {
   write_file(project() / "README.md", std::string("ok \xFF\xC3 end \xE2\x82 \xF0\x9F\x98\x80", 17));
   const auto mixed = docs::read_document(project(), project() / "README.md");
   ASSERT_TRUE(mixed.has_value());
-  EXPECT_EQ(*mixed, "ok \xEF\xBF\xBD\xEF\xBF\xBD end \xEF\xBF\xBD \xF0\x9F\x98\x80");
+  EXPECT_EQ(mixed->text, "ok \xEF\xBF\xBD\xEF\xBF\xBD end \xEF\xBF\xBD \xF0\x9F\x98\x80");
+  EXPECT_FALSE(mixed->truncated);
 }
 
 TEST_F(ReadDocument, OpensOnlyRegularFiles) {
@@ -107,15 +130,18 @@ TEST_F(ReadDocument, FindsEachKindOfDocument) {
       {"license", std::unexpected(std::string("No license in this project"))},
       {"", std::unexpected(std::string("No  in this project"))},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(docs::read_project_doc(project().string(), c.kind), c.answer) << c.kind;
+  const auto text_of = [](const std::filesystem::path& folder,
+                          const std::string& kind) -> std::expected<std::string, std::string> {
+    auto doc = docs::read_project_doc(folder.string(), kind);
+    if (!doc) return std::unexpected(doc.error());
+    return doc->text;
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_of(project(), c.kind), c.answer) << c.kind;
 
   write_file(m_dir / "bare" / "docs" / "openapi.yaml", "openapi: 3.0.0\n");
-  EXPECT_EQ(docs::read_project_doc((m_dir / "bare").string(), "openapi"), "openapi: 3.0.0\n");
-  EXPECT_EQ(docs::read_project_doc((m_dir / "bare").string(), "readme"),
-            std::unexpected(std::string("No readme in this project")));
-  EXPECT_EQ(docs::read_project_doc((m_dir / "missing").string(), "readme"),
-            std::unexpected(std::string("No readme in this project")));
+  EXPECT_EQ(text_of(m_dir / "bare", "openapi"), "openapi: 3.0.0\n");
+  EXPECT_EQ(text_of(m_dir / "bare", "readme"), std::unexpected(std::string("No readme in this project")));
+  EXPECT_EQ(text_of(m_dir / "missing", "readme"), std::unexpected(std::string("No readme in this project")));
 }
 
 }  // namespace

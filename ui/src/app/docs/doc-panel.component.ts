@@ -33,6 +33,9 @@ import { DocSession } from './doc-session';
         @if (open.error !== null) {
           <p class="doc-status form-error" role="alert">{{ open.error }}</p>
         } @else if (session.html() !== null) {
+          @for (note of session.notes(); track note) {
+            <p class="doc-note" role="note">{{ note }}</p>
+          }
           <article #body class="doc-body markdown-body" (click)="session.openLink($event)"
             (auxclick)="session.openLink($event)"></article>
         } @else {
@@ -76,6 +79,11 @@ import { DocSession } from './doc-session';
     }
     .doc-status {
       padding: 16px;
+      color: var(--text-muted);
+    }
+    .doc-note {
+      padding: 8px 16px;
+      border-bottom: 1px solid var(--border);
       color: var(--text-muted);
     }
     .doc-body {

@@ -6,7 +6,8 @@ import { ScriptedHostBridge, deferred } from '../../testing/scripted-host-bridge
 import { HostBridge } from '../core/host/host-bridge';
 import { RunStateService } from '../runs/run-state.service';
 import { Project } from '../workspaces/workspace.model';
-import { DocSession } from './doc-session';
+import { DOC_CUT_NOTE, DOC_PLAIN_NOTE, DocSession } from './doc-session';
+import { ProjectDoc } from './docs.service';
 import { projectRunId } from '../runs/runner-rules';
 
 const admin = (): Project => {
@@ -18,6 +19,8 @@ const storybookProject = (command: string | null): Project => {
   const base = project({ id: 'web', name: 'Web' });
   return { ...base, docs: { ...base.docs, storybook: true, storybook_command: command, storybook_port: null } };
 };
+
+const doc = (text: string, truncated = false): ProjectDoc => ({ text, truncated });
 
 function setup(script: ConstructorParameters<typeof ScriptedHostBridge>[0] = {}) {
   // The back end's Markdown, spoken by marked in its place.
@@ -38,15 +41,15 @@ function setup(script: ConstructorParameters<typeof ScriptedHostBridge>[0] = {})
 
 describe('DocSession documents', () => {
   it('drops the late answer of a tab the user has left', async () => {
-    const readme = deferred<string>();
+    const readme = deferred<ProjectDoc>();
     const { session, bridge } = setup({
-      read_project_doc: (args) => (args['kind'] === 'readme' ? readme.promise : '# Changes'),
+      read_project_doc: (args) => (args['kind'] === 'readme' ? readme.promise : doc('# Changes')),
     });
     const first = session.open(admin(), 'readme');
     expect(session.html()).toBeNull();
     await session.open(admin(), 'changelog');
     expect(session.html()).toContain('>Changes</h1>');
-    readme.resolve('# Readme');
+    readme.resolve(doc('# Readme'));
     await first;
     expect(session.html()).toContain('Changes');
     expect(session.document()?.tab).toBe('changelog');
@@ -58,7 +61,7 @@ describe('DocSession documents', () => {
 
   it("has Markdown rendered by the back end and sanitises its HTML; OpenAPI never goes there", async () => {
     const { session, bridge } = setup({
-      read_project_doc: (args) => (args['kind'] === 'openapi' ? 'a: <b>' : '# Readme'),
+      read_project_doc: (args) => doc(args['kind'] === 'openapi' ? 'a: <b>' : '# Readme'),
       render_markdown: () => '<h1>Readme</h1>\n<script>alert(1)</script><p><input name="user"> <button>Go</button></p>',
     });
     const api = { ...admin(), docs: { ...admin().docs, openapi_file: 'openapi.yaml' } };
@@ -73,7 +76,7 @@ describe('DocSession documents', () => {
     const long = Array.from({ length: 4000 }, (_, n) => `<h2>${n}</h2>\n<p>text ${n}</p>`).join('\n');
     const rendered = deferred<string>();
     const { session } = setup({
-      read_project_doc: (args) => `# ${String(args['kind'])}`,
+      read_project_doc: (args) => doc(`# ${String(args['kind'])}`),
       render_markdown: (args) => (args['text'] === '# readme' ? rendered.promise : Promise.reject('cmark failed')),
     });
     const shown = vi.spyOn(session.html, 'set');
@@ -87,8 +90,32 @@ describe('DocSession documents', () => {
     expect(shown.mock.calls.filter(([html]) => html !== null)).toEqual([]);
   });
 
+  it('says when a document is cut or shown as plain text, and only for that document', async () => {
+    const texts: Record<string, ProjectDoc> = {
+      readme: doc('| a |\n|---|\n| 1 |\n', true),
+      changelog: doc('# Changes <b>x</b>\n'),
+    };
+    const { session } = setup({
+      read_project_doc: (args) => texts[String(args['kind'])],
+      render_markdown: (args) => (String(args['text']).startsWith('# Changes') ? null : '<table></table>'),
+    });
+    await session.open(admin(), 'readme');
+    expect(session.notes()).toEqual([DOC_CUT_NOTE]);
+    expect(session.html()).toBe('<table></table>');
+    // Given up on by the back end: the text as written, escaped.
+    await session.open(admin(), 'changelog');
+    expect(session.notes()).toEqual([DOC_PLAIN_NOTE]);
+    expect(session.html()).toBe('<pre><code># Changes &lt;b&gt;x&lt;/b&gt;\n</code></pre>');
+    const shown = session.open(admin(), 'readme');
+    expect(session.notes()).toEqual([]);
+    await shown;
+    expect(session.notes()).toEqual([DOC_CUT_NOTE]);
+    session.close();
+    expect(session.notes()).toEqual([]);
+  });
+
   it('shows a fixed text for a failed read, and drops a late failure', async () => {
-    const late = deferred<string>();
+    const late = deferred<ProjectDoc>();
     let calls = 0;
     const { session } = setup({
       read_project_doc: () => (++calls === 1 ? late.promise : Promise.reject('No such file')),
@@ -209,7 +236,7 @@ describe('DocSession windows', () => {
     // A document opened meanwhile stays when a window request fails late.
     const late = deferred<string>();
     bridge.on('open_storybook', () => late.promise);
-    bridge.on('read_project_doc', () => '# Admin');
+    bridge.on('read_project_doc', () => doc('# Admin'));
     const a3 = session.storybook(storybookProject('npm run storybook'));
     await session.open(admin(), 'readme');
     late.reject('boom');

@@ -19,6 +19,10 @@ export interface OpenDocument {
   error: string | null;
 }
 
+/** Lines shown above a document that is not shown whole or not formatted. */
+export const DOC_CUT_NOTE = 'This document is too long to show whole: only its first part is shown.';
+export const DOC_PLAIN_NOTE = 'Formatting this document took too long: it is shown as plain text.';
+
 export interface DocWindowBar {
   title: string;
   status: string;
@@ -33,6 +37,8 @@ export class DocSession {
 
   readonly document = signal<OpenDocument | null>(null);
   readonly html = signal<string | null>(null);
+  /** What the reader must know about the shown document; set together with `html`. */
+  readonly notes = signal<readonly string[]>([]);
   readonly browser = signal<DocWindowBar | null>(null);
   readonly viewing = computed(() => this.document() !== null || this.browser() !== null);
   // Counts the user's requests (a document, Storybook, Swagger); a late answer
@@ -52,15 +58,21 @@ export class DocSession {
     this.browser.set(null);
     this.document.set({ project, tab, error: null });
     this.html.set(null);
+    this.notes.set([]);
     // A late answer for a document the user has left is dropped.
     const current = () => {
       const open = this.document();
       return open !== null && open.project.id === project.id && open.tab === tab;
     };
     let markup: string;
+    const notes: string[] = [];
     try {
-      const text = await this.docs.read(project, tab);
-      markup = tab === 'openapi' ? openApiMarkup(text) : await this.docs.renderMarkdown(text);
+      const doc = await this.docs.read(project, tab);
+      if (doc.truncated) notes.push(DOC_CUT_NOTE);
+      const rendered = tab === 'openapi' ? openApiMarkup(doc.text) : await this.docs.renderMarkdown(doc.text);
+      if (rendered === null) notes.push(DOC_PLAIN_NOTE);
+      // Given up on, a Markdown text is shown as it is written, like an OpenAPI one.
+      markup = rendered ?? openApiMarkup(doc.text);
     } catch (reason) {
       if (!current()) return;
       const error = reason instanceof Error ? reason.message : 'Could not read the document';
@@ -71,7 +83,10 @@ export class DocSession {
     // Between slices of a long document the page draws, and the user may
     // have moved on.
     const html = await sanitizeDocument(markup, () => new Promise((resolve) => setTimeout(() => resolve(current()))));
-    if (html !== null && current()) this.html.set(html);
+    if (html !== null && current()) {
+      this.notes.set(notes);
+      this.html.set(html);
+    }
   }
 
   storybook(project: Project): Promise<void> {
@@ -87,6 +102,7 @@ export class DocSession {
   close(): void {
     this.document.set(null);
     this.html.set(null);
+    this.notes.set([]);
     this.browser.set(null);
   }
 
@@ -124,6 +140,7 @@ export class DocSession {
     const latest = () => request === this.request;
     this.document.set(null);
     this.html.set(null);
+    this.notes.set([]);
     this.browser.set({ title, status });
     try {
       const url = await address();

@@ -8,6 +8,12 @@ import { DocTab, swaggerUrlFor } from './doc-rules';
 
 export type DocWindowKind = 'storybook' | 'swagger';
 
+/** A document as the back end read it: the text, and whether the file goes on past it. */
+export interface ProjectDoc {
+  text: string;
+  truncated: boolean;
+}
+
 /** A project's documents and documentation windows, through the back end. */
 @Injectable({ providedIn: 'root' })
 export class DocsService {
@@ -15,13 +21,16 @@ export class DocsService {
   private readonly runs = inject(RunStateService);
   private readonly logs = inject(SessionLogService);
 
-  read(project: Project, kind: DocTab): Promise<string> {
-    return this.bridge.invoke<string>('read_project_doc', { path: project.path, kind });
+  read(project: Project, kind: DocTab): Promise<ProjectDoc> {
+    return this.bridge.invoke<ProjectDoc>('read_project_doc', { path: project.path, kind });
   }
 
-  /** The HTML of a Markdown text, in GitHub's flavour; made by the back end, not yet sanitised. */
-  renderMarkdown(text: string): Promise<string> {
-    return this.bridge.invoke<string>('render_markdown', { text });
+  /**
+   * The HTML of a Markdown text, in GitHub's flavour; made by the back end, not
+   * yet sanitised. Null when the back end gave up because it took too long.
+   */
+  renderMarkdown(text: string): Promise<string | null> {
+    return this.bridge.invoke<string | null>('render_markdown', { text });
   }
 
   swaggerUrl(project: Project): string | null {

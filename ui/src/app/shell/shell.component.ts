@@ -26,6 +26,9 @@ import { Project, Workspace } from '../workspaces/workspace.model';
 import { SettingsDialogComponent } from './settings-dialog.component';
 import { TopbarComponent } from './topbar.component';
 
+/** How long a window focus waits for its twin before the git state is read. */
+const FOCUS_READ_DELAY_MS = 100;
+
 /** Sample projects the preview shows as running. */
 const PREVIEW_RUNNING: readonly string[] = ['web-console', 'billing-api'];
 
@@ -50,7 +53,7 @@ function modifierOnly(event: KeyboardEvent): boolean {
     CommandPaletteComponent,
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { '(document:keydown)': 'onFindShortcut($event)' },
+  host: { '(document:keydown)': 'onFindShortcut($event)', '(window:focus)': 'onWindowFocus($event)' },
   template: `
     <div class="app-canvas">
       <div class="shell">
@@ -129,6 +132,7 @@ export class ShellComponent implements OnInit {
   readonly paletteOpen = signal(false);
   readonly paletteError = signal<string | null>(null);
   private paletteFocus: HTMLElement | null = null;
+  private focusRead: ReturnType<typeof setTimeout> | null = null;
 
   readonly paletteContext = computed<PaletteContext>(() => ({
     activeWorkspaceId: this.activeWorkspace()?.id ?? null,
@@ -175,6 +179,17 @@ export class ShellComponent implements OnInit {
         command: project.default_command,
       })),
     );
+  }
+
+  /** Back in the window, the user may have switched branches elsewhere (a terminal, another tool). */
+  protected onWindowFocus(event: FocusEvent): void {
+    // Only the window's own focus comes here, not focus moving inside the page.
+    if (event.target !== window || !this.loaded() || this.focusRead !== null) return;
+    // The web view tells a window focus twice, a few milliseconds apart: one read serves both.
+    this.focusRead = setTimeout(() => {
+      this.focusRead = null;
+      this.workspaces.refreshActiveGit().catch((reason: unknown) => this.errors.handleError(reason));
+    }, FOCUS_READ_DELAY_MS);
   }
 
   protected onFindShortcut(event: KeyboardEvent): void {

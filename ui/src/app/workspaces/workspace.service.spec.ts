@@ -129,6 +129,62 @@ describe('WorkspaceService loading in desktop mode', () => {
     expect(bridge.callsOf('read_project_git').map((a) => a['path'])).toEqual(['/a', '/c', '/b']);
   });
 
+  it('reads the rows of a selected workspace again, for branches changed outside the app, without saving', async () => {
+    const onDisk = new Map<string, { branch: string | null; status: object }>([
+      ['/x', { branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } }],
+      ['/y', { branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } }],
+      ['/z', { branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } }],
+    ]);
+    const bridge = storedBridge(
+      [
+        workspace('a', { projects: [project({ id: 'x', path: '/x' })] }),
+        workspace('b', { projects: [project({ id: 'y', path: '/y' }), project({ id: 'z', path: '/z' })] }),
+      ],
+      { read_project_git: (args: Record<string, unknown>) => onDisk.get(String(args['path'])) },
+    );
+    const { service } = setup(bridge);
+    await service.loadInitialWorkspaces();
+    const a = service.workspaces()[0];
+    // Checked out in a terminal, and detached by another tool.
+    onDisk.set('/y', { branch: 'feature', status: { dirty: true, ahead: 0, behind: 0 } });
+    onDisk.set('/z', { branch: null, status: { dirty: false, ahead: 0, behind: 0 } });
+    onDisk.set('/x', { branch: 'other', status: { dirty: false, ahead: 0, behind: 0 } });
+    bridge.calls.length = 0;
+    service.selectWorkspace(service.workspaces()[1]);
+    await vi.waitFor(() => expect(service.activeWorkspace()?.projects[0].git_branch).toBe('feature'));
+    expect(service.activeWorkspace()?.projects[0].git).toEqual({ dirty: true, ahead: 0, behind: 0 });
+    expect('git_branch' in service.activeWorkspace()!.projects[1]).toBe(false);
+    expect(bridge.callsOf('read_project_git').map((c) => c['path'])).toEqual(['/y', '/z']);
+    // The other workspace waits for its own selection; nothing is saved.
+    expect(service.workspaces()[0]).toBe(a);
+    expect(bridge.callsOf('plugin:store|save')).toEqual([]);
+
+    // Unchanged rows keep their records.
+    const b = service.activeWorkspace();
+    await service.refreshActiveGit();
+    expect(service.activeWorkspace()).toBe(b);
+  });
+
+  it('reads the active rows once more when asked again while a read runs', async () => {
+    const replies: ReturnType<typeof deferred<unknown>>[] = [];
+    const bridge = storedBridge([workspace('a', { projects: [project({ id: 'x', path: '/x' })] })]);
+    const { service } = setup(bridge);
+    await service.loadInitialWorkspaces();
+    bridge.on('read_project_git', () => {
+      replies.push(deferred<unknown>());
+      return replies.at(-1)!.promise;
+    });
+    const first = service.refreshActiveGit();
+    const asked = [service.refreshActiveGit(), service.refreshActiveGit()];
+    expect(replies).toHaveLength(1);
+    replies[0].resolve({ branch: 'old', status: { dirty: false, ahead: 0, behind: 0 } });
+    await vi.waitFor(() => expect(replies).toHaveLength(2));
+    replies[1].resolve({ branch: 'new', status: { dirty: false, ahead: 0, behind: 0 } });
+    await Promise.all([first, ...asked]);
+    expect(replies).toHaveLength(2);
+    expect(service.activeWorkspace()?.projects[0].git_branch).toBe('new');
+  });
+
   it('starts empty when the file has no list', async () => {
     const bridge = new ScriptedHostBridge();
     const { service } = setup(bridge);
@@ -464,6 +520,8 @@ describe('WorkspaceService in preview mode', () => {
     expect(service.activeWorkspace()?.id).toBe('preview-quelto');
     await service.createEmptyWorkspace('Scratch', undefined);
     expect(await service.pickFolder('Choose a project folder')).toBeNull();
+    service.selectWorkspace(service.workspaces()[1]);
+    await service.refreshActiveGit();
     expect(bridge.calls).toEqual([]);
   });
 

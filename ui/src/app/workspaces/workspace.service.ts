@@ -18,6 +18,7 @@ import {
   trimTrailingSeparators,
 } from './workspace-rules';
 import {
+  GitStatus,
   LastScan,
   Project,
   ProjectGit,
@@ -35,6 +36,10 @@ export interface GitChange {
 }
 
 const CLEAN_GIT = { dirty: false, ahead: 0, behind: 0 };
+
+function sameGit(a: GitStatus | null, b: GitStatus | null): boolean {
+  return a === b || (a !== null && b !== null && a.dirty === b.dirty && a.ahead === b.ahead && a.behind === b.behind);
+}
 
 function withBranch(project: Project, branch: string | null): Project {
   const { git_branch: _, ...rest } = project;
@@ -55,6 +60,12 @@ export class WorkspaceService {
   private readonly active = signal<Workspace | null>(null);
   private readonly scan = signal<LastScan | null>(null);
   private saveQueue: Promise<void> = Promise.resolve();
+  // The start's git reads, which take every workspace, the active one next;
+  // a later read of the active workspace's rows, and whether another was
+  // asked for while it ran.
+  private gitStarting = false;
+  private gitRefresh: Promise<void> | null = null;
+  private gitRefreshAgain = false;
 
   readonly workspaces = this.list.asReadonly();
   readonly activeWorkspace = this.active.asReadonly();
@@ -90,7 +101,36 @@ export class WorkspaceService {
     // Let the list paint first: the back end answers the git reads one by one
     // on the window's own thread, and a large list holds it for a while.
     await afterNextPaint();
-    await this.refreshGitActiveFirst(list);
+    this.gitStarting = true;
+    try {
+      await this.refreshGitActiveFirst(list);
+    } finally {
+      this.gitStarting = false;
+    }
+  }
+
+  /**
+   * Reads the git state of the active workspace's rows again, one read per
+   * row, all at once, so a branch checked out or a HEAD detached outside the
+   * app shows. Like the start's reads it is not saved. Asked for while such a
+   * read runs, it runs once more after it; while the start's reads run, not
+   * at all.
+   */
+  refreshActiveGit(): Promise<void> {
+    if (!this.desktop || this.gitStarting) return Promise.resolve();
+    if (this.gitRefresh) {
+      this.gitRefreshAgain = true;
+      return this.gitRefresh;
+    }
+    const run = async () => {
+      do {
+        this.gitRefreshAgain = false;
+        const active = this.active();
+        if (active) this.applyGitRefresh(await this.withRepositoryGit([active]));
+      } while (this.gitRefreshAgain);
+    };
+    this.gitRefresh = run().finally(() => (this.gitRefresh = null));
+    return this.gitRefresh;
   }
 
   /**
@@ -118,7 +158,7 @@ export class WorkspaceService {
       let changed = false;
       const projects = w.projects.map((p) => {
         const project = fresh.get(`${p.id}\n${p.path}`);
-        if (!project || (project.git === p.git && project.git_branch === p.git_branch)) return p;
+        if (!project || (sameGit(project.git, p.git) && project.git_branch === p.git_branch)) return p;
         changed = true;
         return { ...withBranch(p, project.git_branch ?? null), git: project.git };
       });
@@ -143,6 +183,7 @@ export class WorkspaceService {
 
   selectWorkspace(workspace: Workspace | null): void {
     this.active.set(workspace);
+    if (workspace) this.refreshActiveGit().catch((reason: unknown) => this.errors.handleError(reason));
   }
 
   async createWorkspaceFromFolder(): Promise<void> {

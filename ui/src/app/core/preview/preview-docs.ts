@@ -67,13 +67,13 @@ function projectName(path: string): string {
   return path.split('/').filter((piece) => piece !== '').pop() ?? path;
 }
 
-function readDoc(args: Args): string {
+function readDoc(args: Args): { text: string; truncated: boolean } {
   const path = String(args['path']);
   const kind = String(args['kind']);
   const name = projectName(path);
   const text = path.startsWith(`${SAMPLE_ROOT}/`) ? SAMPLE_DOCS[name]?.[kind] : undefined;
   if (text === undefined) throw `No ${kind} for ${name}`;
-  return text;
+  return { text, truncated: false };
 }
 
 // The back end renders GitHub's flavour; marked speaks it too and is quick in
