@@ -45,10 +45,10 @@ describe('DocSession documents', () => {
     const first = session.open(admin(), 'readme');
     expect(session.html()).toBeNull();
     await session.open(admin(), 'changelog');
-    expect(session.html()).toContain('>Changes</h1>');
+    expect(session.html()?.innerHTML).toContain('>Changes</h1>');
     readme.resolve('# Readme');
     await first;
-    expect(session.html()).toContain('Changes');
+    expect(session.html()?.innerHTML).toContain('Changes');
     expect(session.document()?.tab).toBe('changelog');
     expect(bridge.callsOf('read_project_doc')).toEqual([
       { path: '/w/admin', kind: 'readme' },
@@ -63,9 +63,9 @@ describe('DocSession documents', () => {
     });
     const api = { ...admin(), docs: { ...admin().docs, openapi_file: 'openapi.yaml' } };
     await session.open(api, 'readme');
-    expect(session.html()).toBe('<h1 id="user-content-readme">Readme</h1>\n<p> Go</p>');
+    expect(session.html()?.innerHTML).toBe('<h1 id="user-content-readme">Readme</h1>\n<p> Go</p>');
     await session.open(api, 'openapi');
-    expect(session.html()).toBe('<pre><code>a: &lt;b&gt;</code></pre>');
+    expect(session.html()?.innerHTML).toBe('<pre><code>a: &lt;b&gt;</code></pre>');
     expect(bridge.callsOf('render_markdown')).toEqual([{ text: '# Readme' }]);
   });
 
@@ -215,7 +215,7 @@ describe('DocSession windows', () => {
     late.reject('boom');
     await a3;
     expect(session.browser()).toBeNull();
-    expect(session.html()).toContain('Admin');
+    expect(session.html()?.innerHTML).toContain('Admin');
   });
 
   it('opens Swagger only for a running project that has it', async () => {
