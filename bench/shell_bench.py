@@ -18,9 +18,13 @@ average is printed first.
   bytes straight into the terminal emulator (goal: at least 0.8 times, frame
   gaps no longer than the bare page's);
 - docs: a generated changelog in the style of a long History.md, of 127 KB and
-  of 400 KB (the most that is read), opened from the table, until it is shown
-  in the panel and painted, against the same markup put straight into the page
-  (goals: 1 s and 2.5 s after the click, no frame gap over 0.5 s);
+  of 400 KB (the most that is read), and READMEs that are one huge block (a
+  table, nested quotes, nested lists, a paragraph, a code block;
+  bench/markdown_fixtures.py), opened from the table, until each is shown in
+  the panel and painted, against the same markup put straight into the page
+  (goals: 1 s and 2.5 s after the click for the changelogs, no frame gap over
+  0.5 s for any); and the 127 KB changelog as the first document of a fresh
+  window (no frame gap over 0.5 s);
 - docs-slow (also run by BENCH_ONLY=docs): Markdown that the library takes
   many seconds to format (400 KB of `![[]()`, a run of `www.a_`, a table row
   of 100,000 cells) opened from the table until the panel shows it as plain
@@ -417,20 +421,35 @@ def terminal():
         bare.quit()
 
 
-# Opens a project's changelog from the table and watches the page: from the
-# click until the whole document is in the panel and painted, with the longest
-# gap between frames meanwhile.
-DOC_OPEN = """
+# The document's end is in the panel: the deepest last node of the panel, or
+# one of its near ancestors, holds the end text.
+DOC_END = """
+function docEnds(body, marker) {
+  var node = body;
+  while (node && node.lastChild) {
+    var child = node.lastChild;
+    while (child && child.nodeType === 3 && !child.data.trim()) child = child.previousSibling;
+    if (!child) break;
+    node = child;
+  }
+  for (var up = 0; node && node !== body && up < 4; up++, node = node.parentNode)
+    if (node.textContent.indexOf(marker) >= 0) return true;
+  return false;
+}
+"""
+
+# Opens a project's first document from the table and watches the page: from
+# the click until the whole document is in the panel and painted, with the
+# longest gap between frames meanwhile.
+DOC_OPEN = DOC_END + """
 var done = arguments[arguments.length - 1], name = arguments[0], marker = arguments[1];
 var start = performance.now(), last = start, longest = 0, shown = 0;
 function frame(now) {
   longest = Math.max(longest, now - last); last = now;
   if (shown > 0) { done({ms: shown - start, longest: longest}); return; }
   if (!shown) {
-    // The last entry is in the document's last node.
     var body = document.querySelector('app-doc-panel .doc-body');
-    var end = body && body.lastElementChild;
-    if (end && end.textContent.indexOf(marker) >= 0) {
+    if (body && docEnds(body, marker)) {
       shown = -1;
       requestAnimationFrame(function () { setTimeout(function () { shown = performance.now(); }); });
     }
@@ -443,7 +462,7 @@ document.querySelector('[aria-label="Open docs for ' + name + '"]').click();
 
 # The peer: the same markup put straight into a box of the same page with the
 # panel's classes, so only style, layout and paint remain.
-DOC_DIRECT = """
+DOC_DIRECT = DOC_END + """
 var done = arguments[arguments.length - 1], html = arguments[0], marker = arguments[1];
 var box = document.createElement('article');
 box.className = 'doc-body markdown-body';
@@ -452,7 +471,7 @@ var start = performance.now(), last = start, longest = 0, shown = 0;
 function frame(now) {
   longest = Math.max(longest, now - last); last = now;
   if (shown > 0) { box.remove(); done({ms: shown - start, longest: longest}); return; }
-  if (!shown && box.lastElementChild && box.lastElementChild.textContent.indexOf(marker) >= 0) {
+  if (!shown && docEnds(box, marker)) {
     shown = -1;
     requestAnimationFrame(function () { setTimeout(function () { shown = performance.now(); }); });
   }
@@ -463,49 +482,93 @@ box.innerHTML = html;
 document.body.appendChild(box);
 """
 
+# Changelogs in the style of a long History.md: a long real one, and the most
+# of a document that is read (label, size, goal in ms after the click).
+CHANGELOGS = [("127 KB", 127 * 1024, 1000), ("400 KB", 400000, 2500)]
+# READMEs that are one huge block (kind, size); none may stall the page.
+HUGE_BLOCKS = [("table", 370000), ("quotes", 50000), ("quotes", 400000), ("lists", 100000), ("paragraph", 400000),
+               ("code", 400000)]
+BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+
+
+def doc_store(home):
+    """One project per document: the changelogs and the huge-block READMEs, with the end text of each."""
+    sys.path.insert(0, BENCH_DIR)
+    import markdown_fixtures
+    projects, ends = [], {}
+    for label, size, _ in CHANGELOGS:
+        name = "history-%d" % size
+        text = subprocess.run([sys.executable, os.path.join(BENCH_DIR, "changelog_fixture.py"), str(size)],
+                              capture_output=True, text=True, check=True).stdout
+        entries = [line for line in text.splitlines() if line.lstrip().startswith(("- ", "* "))]
+        # The last entry as the panel's text shows it: link texts, no markup.
+        ends[name] = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", entries[-1].lstrip(" -*")).replace("`", "").replace("*", "")
+        projects.append((name, "HISTORY.md", text, "changelog"))
+    for kind, size in HUGE_BLOCKS:
+        name = "huge-%s-%d" % (kind, size)
+        projects.append((name, "README.md", markdown_fixtures.KINDS[kind](size), "readme"))
+        ends[name] = markdown_fixtures.END
+    records = []
+    for name, file, text, flag in projects:
+        folder = os.path.join(home, name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, file), "w") as f:
+            f.write(text)
+        record = project_record(name, folder)
+        record["docs"][flag] = True
+        records.append(record)
+    return [workspace_record(0, home, records)], ends
+
+
+def open_doc(app, name, marker):
+    app.wait_for("return document.querySelector('[aria-label=\"Open docs for %s\"]')" % name, 60)
+    figures = app.driver.execute_async_script(DOC_OPEN, name, marker)
+    html = app.driver.execute_script("return document.querySelector('app-doc-panel .doc-body').innerHTML")
+    app.driver.execute_script("document.querySelector('[aria-label=\"Close document\"]').click()")
+    time.sleep(0.3)
+    return figures, html
+
 
 def docs():
-    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "changelog_fixture.py")
-    # A long real History.md, and the most of a document that is read.
-    sizes = [("127 KB", 127 * 1024, 1000), ("400 KB", 400000, 2500)]
+    ends = {}
 
     def store(home):
-        projects = []
-        for label, size, _ in sizes:
-            folder = os.path.join(home, "history-%d" % size)
-            os.makedirs(folder)
-            with open(os.path.join(folder, "HISTORY.md"), "w") as f:
-                subprocess.run([sys.executable, fixture, str(size)], stdout=f, check=True)
-            record = project_record("history-%d" % size, folder)
-            record["docs"]["changelog"] = True
-            projects.append(record)
-        return [workspace_record(0, home, projects)]
+        workspaces, found = doc_store(home)
+        ends.update(found)
+        return workspaces
+
+    # The first long document in a fresh window, where nothing is warm yet.
+    first = []
+    for _ in range(RUNS):
+        app = App(store)
+        try:
+            first.append(open_doc(app, "history-%d" % CHANGELOGS[0][1], ends["history-%d" % CHANGELOGS[0][1]])[0])
+        finally:
+            app.quit()
+    print("first document in a fresh window, changelog of %s: shown after the click %s; longest frame gap %s "
+          "(goal <= 500 ms)" % (CHANGELOGS[0][0], spread([r["ms"] for r in first]),
+                                spread([r["longest"] for r in first])))
 
     app = App(store)
     try:
-        for label, size, goal in sizes:
-            name = "history-%d" % size
-            with open(os.path.join(app.home, name, "HISTORY.md")) as f:
-                entries = [line for line in f.read().splitlines() if line.lstrip().startswith(("- ", "* "))]
-            # The last entry as the panel's text shows it: link texts, no markup.
-            marker = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", entries[-1].lstrip(" -*")).replace("`", "").replace("*", "")
-            app.wait_for("return document.querySelector('[aria-label=\"Open docs for %s\"]')" % name, 60)
+        documents = [("changelog of %s" % label, "history-%d" % size, goal) for label, size, goal in CHANGELOGS]
+        documents += [("README of one huge %s, %d KB" % (kind, size // 1000), "huge-%s-%d" % (kind, size), None)
+                      for kind, size in HUGE_BLOCKS]
+        for title, name, goal in documents:
             opened, direct = [], []
             for run in range(RUNS + 1):
-                a = app.driver.execute_async_script(DOC_OPEN, name, marker)
-                html = app.driver.execute_script("return document.querySelector('app-doc-panel .doc-body').innerHTML")
-                app.driver.execute_script("document.querySelector('[aria-label=\"Close document\"]').click()")
-                time.sleep(0.3)
-                b = app.driver.execute_async_script(DOC_DIRECT, html, marker)
+                a, html = open_doc(app, name, ends[name])
+                b = app.driver.execute_async_script(DOC_DIRECT, html, ends[name])
                 time.sleep(0.3)
                 if run:  # the first opening warms the caches
                     opened.append(a)
                     direct.append(b)
-            print("changelog of %s shown after the click: panel %s; same markup put in directly %s; ratio %.2f "
-                  "(goal <= %d ms)" % (label, spread([r["ms"] for r in opened]), spread([r["ms"] for r in direct]),
-                                      ratio([r["ms"] for r in opened], [r["ms"] for r in direct]), goal))
-            print("changelog of %s, longest frame gap: panel %s; put in directly %s (goal <= 500 ms)"
-                  % (label, spread([r["longest"] for r in opened]), spread([r["longest"] for r in direct])))
+            print("%s shown after the click: panel %s; same markup put in directly %s; ratio %.2f%s"
+                  % (title, spread([r["ms"] for r in opened]), spread([r["ms"] for r in direct]),
+                     ratio([r["ms"] for r in opened], [r["ms"] for r in direct]),
+                     " (goal <= %d ms)" % goal if goal else ""))
+            print("%s, longest frame gap: panel %s; put in directly %s (goal <= 500 ms)"
+                  % (title, spread([r["longest"] for r in opened]), spread([r["longest"] for r in direct])))
     finally:
         app.quit()
 

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, ElementRef, effect, inject, viewChild } from '@angular/core';
 import { IconComponent } from '../core/icons/icon.component';
-import { showInSlices } from './doc-rules';
+import { showInSlices } from './doc-markup';
 import { DocSession } from './doc-session';
 
 @Component({

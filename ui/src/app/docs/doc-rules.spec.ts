@@ -1,6 +1,6 @@
 import { project } from '../../testing/projects';
 import { Project, ProjectDocs } from '../workspaces/workspace.model';
-import { docLinkOf, docTabs, openApiMarkup, sanitizeDocument, showInSlices, swaggerUrlFor } from './doc-rules';
+import { docLinkOf, docTabs, swaggerUrlFor } from './doc-rules';
 
 function withDocs(docs: Partial<ProjectDocs>, fields: Partial<Project> = {}): Project {
   const base = project({ id: 'p', ...fields });
@@ -16,85 +16,6 @@ describe('docTabs', () => {
       'changelog',
       'openapi',
     ]);
-  });
-});
-
-const keepGoing = async () => true;
-
-describe('sanitizeDocument', () => {
-  it('strips scripts, inline handlers and script links', async () => {
-    const html = await sanitizeDocument(
-      '<h1>Title</h1>\n<p>Some <em>text</em>.</p>\n<script>alert(1)</script>\n<img src="x.png" onerror="alert(2)">\n' +
-        '<p><a href="javascript:alert(3)">go</a></p>',
-      keepGoing,
-    );
-    expect(html).toContain('<h1 id="user-content-title">Title</h1>');
-    expect(html).toContain('<em>text</em>');
-    expect(html).not.toContain('<script');
-    expect(html).not.toContain('onerror');
-    expect(html).not.toContain('javascript:');
-  });
-
-  it("keeps a document's style elements from reaching the page, also the leading ones", async () => {
-    const html = await sanitizeDocument(
-      '<style>body { display: none }</style>\n<p align="center">Logo</p><style>p { color: red }</style>',
-      keepGoing,
-    );
-    expect(html).not.toContain('<style');
-    expect(html).not.toContain('display: none');
-    expect(html).not.toContain('color: red');
-    expect(html).toContain('<p align="center">Logo</p>');
-  });
-
-  it('sanitises a long document in slices, numbering headings across them, and stops when it is not wanted', async () => {
-    const release = (n: number) =>
-      `<h2>1.${n}.0</h2>\n<ul>\n<li>Fix <code>x</code> (<a href="https://x.test/${n}" onclick="a()">#${n}</a>)</li>\n</ul>\n`;
-    const long = Array.from({ length: 600 }, (_, n) => release(n % 200)).join('');
-    let pauses = 0;
-    const sliced = await sanitizeDocument(long, async () => (++pauses, true));
-    const whole = document.createElement('div');
-    whole.innerHTML = sliced ?? '';
-    expect(whole.querySelectorAll('li a[href^="https://x.test/"]')).toHaveLength(600);
-    expect(whole.querySelector('[onclick]')).toBeNull();
-    // Repeated headings are numbered across slices.
-    expect(whole.querySelectorAll('h2')[599].id).toBe('user-content-11990-2');
-    expect(pauses).toBeGreaterThan(0);
-    let asked = 0;
-    expect(await sanitizeDocument(long, async () => ++asked < 2)).toBeNull();
-    expect(asked).toBe(2);
-  });
-
-  it('shows an OpenAPI text verbatim, its markup escaped and quotes kept', async () => {
-    const markup = openApiMarkup('a: "<b>x</b> & \'y\'"');
-    expect(markup).toBe('<pre><code>a: "&lt;b&gt;x&lt;/b&gt; &amp; \'y\'"</code></pre>');
-    expect(await sanitizeDocument(markup, keepGoing)).toBe(markup);
-  });
-});
-
-describe('showInSlices', () => {
-  afterEach(() => vi.restoreAllMocks());
-
-  it('puts the top at once and the rest a slice per frame, and stops when told', () => {
-    // Each look at the clock finds 30 ms gone: a few thousand characters per frame.
-    let clock = 0;
-    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
-    const frames: (() => void)[] = [];
-    const target = document.createElement('article');
-    target.innerHTML = '<p>old</p>';
-    const html = Array.from({ length: 100 }, (_, n) => `<p>${n} ${'x'.repeat(1000)}</p>`).join('\n');
-    showInSlices(target, html, (step) => frames.push(step));
-    const first = target.querySelectorAll('p').length;
-    expect(target.textContent).not.toContain('old');
-    expect(first).toBeGreaterThan(0);
-    expect(first).toBeLessThan(100);
-    while (frames.length) frames.shift()!();
-    expect(target.innerHTML).toBe(html);
-
-    const stopped = document.createElement('article');
-    const stop = showInSlices(stopped, html, (step) => frames.push(step));
-    stop();
-    frames.shift()!();
-    expect(stopped.querySelectorAll('p')).toHaveLength(first);
   });
 });
 
@@ -131,67 +52,6 @@ describe('docLinkOf', () => {
 
   it('is null without a target', () => {
     expect(docLinkOf(null)).toBeNull();
-  });
-});
-
-describe('sanitizeDocument anchors and markup', () => {
-  async function render(html: string): Promise<HTMLElement> {
-    const root = document.createElement('div');
-    root.innerHTML = (await sanitizeDocument(html, keepGoing)) ?? '';
-    return root;
-  }
-
-  it('gives headings ids from their text, repeats numbered, written ids kept', async () => {
-    const root = await render(
-      '<h1>Set up <em>now</em></h1>\n<h2>Set up now</h2>\n<h2>Ünïcode &amp; Co.</h2>\n<h2 id="own">Own</h2>\n<h2>!!!</h2>',
-    );
-    expect([...root.querySelectorAll('h1, h2')].map((h) => h.id)).toEqual([
-      'user-content-set-up-now',
-      'user-content-set-up-now-1',
-      'user-content-ünïcode--co',
-      'user-content-own',
-      '',
-    ]);
-  });
-
-  it("prefixes the document's own ids and names, so none clashes with the app or the page's globals", async () => {
-    const root = await render('<a name="location">x</a>\n\n<p id="branch-title">y</p>');
-    expect(root.querySelector('a')?.getAttribute('name')).toBe('user-content-location');
-    expect(root.querySelector('p[id]')?.id).toBe('user-content-branch-title');
-  });
-
-  // Nothing in a document may draw a field or a button inside the app (a fake
-  // sign-in box); the text around them stays.
-  const controls: [string, string, string][] = [
-    ['a form', '<form action="/login"><p>Account</p></form>', 'form'],
-    ['a text field', '<p>User <input name="user" placeholder="name"></p>', 'input'],
-    ['a password field inside a form', '<form><input type="password" value="x"></form>', 'input, form'],
-    ['a button', '<p><button type="submit">Sign in</button></p>', 'button'],
-    ['a select and its options', '<select><option>Admin</option><option selected>User</option></select>', 'select, option'],
-    ['an option alone', '<datalist id="d"><option value="a">A</option></datalist>', 'option'],
-    ['a text area', '<textarea rows="3">Paste your token</textarea>', 'textarea'],
-    ['a checkbox', '<ul><li><input type="checkbox" checked disabled> done</li></ul>', 'input'],
-    ['an editable box', '<div contenteditable="true">Type here</div>', '[contenteditable]'],
-  ];
-  it.each(controls)('drops %s', async (_name, html, selector) => {
-    const root = await render(html);
-    expect(root.querySelector(selector)).toBeNull();
-    expect(root.querySelector('input, button, select, textarea, option, form')).toBeNull();
-  });
-
-  it('keeps the text of dropped controls and ordinary README markup, drops popovers', async () => {
-    const root = await render(
-      '<form action="/"><button>Sign in</button><textarea>token</textarea></form>\n' +
-        '<div popover id="p">x</div><a popovertarget="p">open</a>\n' +
-        '<p align="center"><img src="logo.png" width="120"></p>\n<details><summary>More</summary>text</details>\n' +
-        '<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table>',
-    );
-    expect(root.textContent).toContain('Sign in');
-    expect(root.textContent).toContain('token');
-    expect(root.querySelector('[popover], [popovertarget]')).toBeNull();
-    expect(root.querySelector('p[align="center"] img[width="120"]')).not.toBeNull();
-    expect(root.querySelector('details summary')?.textContent).toBe('More');
-    expect(root.querySelectorAll('table td')).toHaveLength(2);
   });
 });
 

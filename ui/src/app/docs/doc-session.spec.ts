@@ -48,10 +48,10 @@ describe('DocSession documents', () => {
     const first = session.open(admin(), 'readme');
     expect(session.html()).toBeNull();
     await session.open(admin(), 'changelog');
-    expect(session.html()).toContain('>Changes</h1>');
+    expect(session.html()?.innerHTML).toContain('>Changes</h1>');
     readme.resolve(doc('# Readme'));
     await first;
-    expect(session.html()).toContain('Changes');
+    expect(session.html()?.innerHTML).toContain('Changes');
     expect(session.document()?.tab).toBe('changelog');
     expect(bridge.callsOf('read_project_doc')).toEqual([
       { path: '/w/admin', kind: 'readme' },
@@ -66,9 +66,9 @@ describe('DocSession documents', () => {
     });
     const api = { ...admin(), docs: { ...admin().docs, openapi_file: 'openapi.yaml' } };
     await session.open(api, 'readme');
-    expect(session.html()).toBe('<h1 id="user-content-readme">Readme</h1>\n<p> Go</p>');
+    expect(session.html()?.innerHTML).toBe('<h1 id="user-content-readme">Readme</h1>\n<p> Go</p>');
     await session.open(api, 'openapi');
-    expect(session.html()).toBe('<pre><code>a: &lt;b&gt;</code></pre>');
+    expect(session.html()?.innerHTML).toBe('<pre><code>a: &lt;b&gt;</code></pre>');
     expect(bridge.callsOf('render_markdown')).toEqual([{ text: '# Readme' }]);
   });
 
@@ -101,11 +101,11 @@ describe('DocSession documents', () => {
     });
     await session.open(admin(), 'readme');
     expect(session.notes()).toEqual([DOC_CUT_NOTE]);
-    expect(session.html()).toBe('<table></table>');
+    expect(session.html()?.innerHTML).toBe('<table></table>');
     // Given up on by the back end: the text as written, escaped.
     await session.open(admin(), 'changelog');
     expect(session.notes()).toEqual([DOC_PLAIN_NOTE]);
-    expect(session.html()).toBe('<pre><code># Changes &lt;b&gt;x&lt;/b&gt;\n</code></pre>');
+    expect(session.html()?.innerHTML).toBe('<pre><code># Changes &lt;b&gt;x&lt;/b&gt;\n</code></pre>');
     const shown = session.open(admin(), 'readme');
     expect(session.notes()).toEqual([]);
     await shown;
@@ -242,7 +242,7 @@ describe('DocSession windows', () => {
     late.reject('boom');
     await a3;
     expect(session.browser()).toBeNull();
-    expect(session.html()).toContain('Admin');
+    expect(session.html()?.innerHTML).toContain('Admin');
   });
 
   it('opens Swagger only for a running project that has it', async () => {

@@ -1,15 +1,8 @@
 import { ErrorHandler, Injectable, computed, inject, signal } from '@angular/core';
 import { OpenerAdapter } from '../core/host/host-services';
 import { Project } from '../workspaces/workspace.model';
-import {
-  DOC_ANCHOR_PREFIX,
-  DocTab,
-  docLinkOf,
-  docTabLabel,
-  docTabs,
-  openApiMarkup,
-  sanitizeDocument,
-} from './doc-rules';
+import { afterNextFrame, sanitizeDocument, warmUpWhenIdle } from './doc-markup';
+import { DOC_ANCHOR_PREFIX, DocTab, docLinkOf, docTabLabel, docTabs, openApiMarkup } from './doc-rules';
 import { DocWindowKind, DocsService } from './docs.service';
 
 export interface OpenDocument {
@@ -36,7 +29,8 @@ export class DocSession {
   private readonly errors = inject(ErrorHandler);
 
   readonly document = signal<OpenDocument | null>(null);
-  readonly html = signal<string | null>(null);
+  /** The sanitised document, parsed, in an inert document of its own; the panel shows a copy. */
+  readonly html = signal<Element | null>(null);
   /** What the reader must know about the shown document; set together with `html`. */
   readonly notes = signal<readonly string[]>([]);
   readonly browser = signal<DocWindowBar | null>(null);
@@ -44,6 +38,10 @@ export class DocSession {
   // Counts the user's requests (a document, Storybook, Swagger); a late answer
   // of an earlier one never touches what a later one shows.
   private request = 0;
+
+  constructor() {
+    warmUpWhenIdle('markdown-body');
+  }
 
   tabs(project: Project): DocTab[] {
     return docTabs(project);
@@ -82,7 +80,7 @@ export class DocSession {
     if (!current()) return;
     // Between slices of a long document the page draws, and the user may
     // have moved on.
-    const html = await sanitizeDocument(markup, () => new Promise((resolve) => setTimeout(() => resolve(current()))));
+    const html = await sanitizeDocument(markup, () => afterNextFrame().then(current));
     if (html !== null && current()) {
       this.notes.set(notes);
       this.html.set(html);

@@ -1,0 +1,233 @@
+import DOMPurify from 'dompurify';
+import { DOC_SANITIZE, sanitizeDocument, showInSlices } from './doc-markup';
+import { openApiMarkup } from './doc-rules';
+
+const keepGoing = async () => true;
+
+async function clean(html: string): Promise<string | undefined> {
+  return (await sanitizeDocument(html, keepGoing))?.innerHTML;
+}
+
+const repeat = (count: number, piece: (n: number) => string) => Array.from({ length: count }, (_, n) => piece(n)).join('');
+
+describe('sanitizeDocument', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('strips scripts, inline handlers and script links', async () => {
+    const html = await clean(
+      '<h1>Title</h1>\n<p>Some <em>text</em>.</p>\n<script>alert(1)</script>\n<img src="x.png" onerror="alert(2)">\n' +
+        '<p><a href="javascript:alert(3)">go</a></p>',
+    );
+    expect(html).toContain('<h1 id="user-content-title">Title</h1>');
+    expect(html).toContain('<em>text</em>');
+    expect(html).not.toContain('<script');
+    expect(html).not.toContain('onerror');
+    expect(html).not.toContain('javascript:');
+  });
+
+  it("keeps a document's style elements from reaching the page, also the leading ones", async () => {
+    const html = await clean('<style>body { display: none }</style>\n<p align="center">Logo</p><style>p { color: red }</style>');
+    expect(html).not.toContain('<style');
+    expect(html).not.toContain('display: none');
+    expect(html).not.toContain('color: red');
+    expect(html).toContain('<p align="center">Logo</p>');
+  });
+
+  it('sanitises a long document in slices, numbering headings across them, and stops when it is not wanted', async () => {
+    // Each look at the clock finds 30 ms gone: a pause every few pieces.
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    const release = (n: number) =>
+      `<h2>1.${n}.0</h2>\n<ul>\n<li>Fix <code>x</code> (<a href="https://x.test/${n}" onclick="a()">#${n}</a>)</li>\n</ul>\n`;
+    const long = repeat(600, (n) => release(n % 200));
+    let pauses = 0;
+    const whole = await sanitizeDocument(long, async () => (++pauses, true));
+    expect(whole?.querySelectorAll('li a[href^="https://x.test/"]')).toHaveLength(600);
+    expect(whole?.querySelector('[onclick]')).toBeNull();
+    // Repeated headings are numbered across slices.
+    expect(whole?.querySelectorAll('h2')[599].id).toBe('user-content-11990-2');
+    expect(pauses).toBeGreaterThan(1);
+    let asked = 0;
+    expect(await sanitizeDocument(long, async () => ++asked < 2)).toBeNull();
+    expect(asked).toBe(2);
+  });
+
+  it('shows an OpenAPI text verbatim, its markup escaped and quotes kept', async () => {
+    const markup = openApiMarkup('a: "<b>x</b> & \'y\'"');
+    expect(markup).toBe('<pre><code>a: "&lt;b&gt;x&lt;/b&gt; &amp; \'y\'"</code></pre>');
+    expect(await clean(markup)).toBe(markup);
+  });
+
+  // One huge block used to go to the sanitiser in one call, holding the page
+  // up for seconds. Each is now sanitised in pieces, with the result of one
+  // call of the sanitiser on the whole document.
+  const huge: [string, string][] = [
+    ['a table of many rows', `<table><thead><tr><th id="h">a</th><th>b</th></tr></thead><tbody>${repeat(1500, (n) => `<tr><td><code>${n}</code></td><td onclick="x()"><a href="https://x.test/${n}">${n}</a></td></tr>`)}</tbody></table>`],
+    ['quotes nested deep', `${'<blockquote>\n'.repeat(500)}<p>end</p>${'</blockquote>\n'.repeat(500)}`],
+    ['lists nested deep', `${'<ul>\n<li>a\n'.repeat(400)}end${'</li>\n</ul>\n'.repeat(400)}`],
+    ['a paragraph of many inline parts', `<p>${repeat(4000, (n) => `word <em>${n}</em> <a href="javascript:x()">l</a> `)}</p>`],
+    ['a long code block', `<pre><code class="language-js">${repeat(6000, (n) => `const a${n} = b &lt;c&gt; // &amp;\n`)}</code></pre>`],
+    ['a huge element with unsafe attributes', `<div id="location" onmouseover="x()" style="color:red">${repeat(3000, (n) => `<span>${n}</span>`)}</div>`],
+    ['a huge link to a script', `<a href="javascript:alert(1)" name="top">${repeat(3000, (n) => `<b>${n}</b>`)}</a>`],
+    ['SVG with many children, nested', `<p>before</p><svg viewBox="0 0 10 10"><g>${repeat(2500, (n) => `<circle r="${n}"/><text>t<a href="javascript:x()">s</a></text>`)}</g><foreignObject><div>${repeat(1500, () => '<p>in <b>html</b></p>')}</div></foreignObject><script>x()</script></svg>`],
+    ['SVG elements outside SVG, in a huge block', `<div>${repeat(2000, () => '<circle r="1"></circle><p>keep</p>')}</div>`],
+    ['MathML with many children', `<math><mrow>${repeat(3000, (n) => `<mi>x${n}</mi><mo>+</mo>`)}</mrow></math>`],
+    ['a template with huge content', `<p>before</p><template><p>a</p>${repeat(3000, () => '<p onclick="x()">t</p><script>x()</script>')}</template><p>after</p>`],
+    ['a huge form, its fields and buttons', `<form action="/"><p>Account</p>${repeat(2000, () => '<label>User <input></label><button>Go</button>')}</form>`],
+    ['a huge select', `<select>${repeat(3000, (n) => `<option>${n}</option>`)}</select>`],
+    ['a huge style, script and noscript', `<p>before</p><style>${repeat(4000, () => 'p{color:red}')}</style><script>${'x();'.repeat(20000)}</script><noscript>${repeat(3000, () => '<p>n</p>')}</noscript><p>end</p>`],
+  ];
+  it.each(huge)('sanitises %s in pieces, with the result of one call', async (_name, html) => {
+    const calls: number[] = [];
+    const sanitize = DOMPurify.sanitize.bind(DOMPurify);
+    vi.spyOn(DOMPurify, 'sanitize').mockImplementation(((dirty: Node, config: object) => {
+      const walker = document.createTreeWalker(dirty, NodeFilter.SHOW_ALL);
+      let nodes = 0;
+      while (walker.nextNode()) nodes++;
+      calls.push(nodes);
+      return sanitize(dirty, config);
+    }) as typeof DOMPurify.sanitize);
+    const sliced = await clean(html);
+    vi.restoreAllMocks();
+    expect(sliced).toBe(DOMPurify.sanitize(html, DOC_SANITIZE));
+    expect(calls.length).toBeGreaterThan(1);
+    // A piece and the few elements around it that it is judged by.
+    expect(Math.max(...calls)).toBeLessThan(1_100);
+  });
+});
+
+describe('showInSlices', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  function sanitised(html: string): Element {
+    const doc = document.implementation.createHTMLDocument('').createElement('div');
+    doc.innerHTML = html;
+    return doc;
+  }
+
+  function runFrames(target: Element, doc: Element): { first: Element; frames: number } {
+    const frames: (() => void)[] = [];
+    showInSlices(target, doc, (step) => frames.push(step));
+    const first = target.cloneNode(true) as Element;
+    let count = 1;
+    for (; frames.length; count++) frames.shift()!();
+    return { first, frames: count };
+  }
+
+  it('puts the top at once and the rest a slice per frame, and stops when told', () => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    const html = repeat(3000, (n) => `<p>${n} ${'x'.repeat(100)}</p>`);
+    const target = document.createElement('article');
+    target.innerHTML = '<p>old</p>';
+    const { first } = runFrames(target, sanitised(html));
+    expect(first.textContent).not.toContain('old');
+    const shown = first.querySelectorAll('p').length;
+    expect(shown).toBeGreaterThan(0);
+    expect(shown).toBeLessThan(3000);
+    expect(target.innerHTML).toBe(html);
+
+    const frames: (() => void)[] = [];
+    const stopped = document.createElement('article');
+    const stop = showInSlices(stopped, sanitised(html), (step) => frames.push(step));
+    stop();
+    frames.shift()!();
+    expect(stopped.querySelectorAll('p')).toHaveLength(shown);
+  });
+
+  // Each came whole in one frame: laid out at once, it held the page up.
+  const blocks: [string, string, string][] = [
+    ['a table of many rows', `<table><tbody>${repeat(3000, (n) => `<tr><td>${n}</td><td><a href="#x">x</a></td></tr>`)}</tbody></table>`, 'tr'],
+    ['quotes nested deep', `${'<blockquote>\n'.repeat(800)}<p>end</p>${'</blockquote>\n'.repeat(800)}`, 'blockquote'],
+    ['a paragraph of many inline parts', `<p>${repeat(6000, (n) => `word <em>${n}</em> `)}</p>`, 'em'],
+  ];
+  it.each(blocks)('shows %s a part at a time, whole in the end, the document left as it was', (_name, html, part) => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    const doc = sanitised(html);
+    const target = document.createElement('article');
+    const { first, frames } = runFrames(target, doc);
+    expect(first.querySelectorAll(part).length).toBeGreaterThan(0);
+    expect(first.querySelectorAll(part).length).toBeLessThan(doc.querySelectorAll(part).length);
+    expect(frames).toBeGreaterThan(2);
+    expect(target.innerHTML).toBe(html);
+    expect(doc.innerHTML).toBe(html);
+  });
+
+  it('shows a long text a part at a time, never cutting a character in two', () => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    const text = repeat(20000, (n) => `line ${n} 😀\n`);
+    const doc = sanitised('<pre><code></code></pre><template><p>inside</p></template>');
+    doc.querySelector('code')!.textContent = text;
+    const target = document.createElement('article');
+    const { first } = runFrames(target, doc);
+    const firstText = first.querySelector('code')?.textContent ?? '';
+    expect(firstText.length).toBeGreaterThan(0);
+    expect(firstText.length).toBeLessThan(text.length);
+    const parts = [...target.querySelector('code')!.childNodes].map((node) => node.textContent ?? '');
+    expect(parts.length).toBeGreaterThan(2);
+    expect(parts.join('')).toBe(text);
+    for (const part of parts) expect(part).not.toMatch(/^[\uDC00-\uDFFF]|[\uD800-\uDBFF]$/);
+    expect(target.querySelector('template')?.content.textContent).toBe('inside');
+  });
+});
+
+describe('sanitizeDocument anchors and markup', () => {
+  async function render(html: string): Promise<Element> {
+    return (await sanitizeDocument(html, keepGoing)) ?? document.createElement('div');
+  }
+
+  it('gives headings ids from their text, repeats numbered, written ids kept', async () => {
+    const root = await render(
+      '<h1>Set up <em>now</em></h1>\n<h2>Set up now</h2>\n<h2>Ünïcode &amp; Co.</h2>\n<h2 id="own">Own</h2>\n<h2>!!!</h2>',
+    );
+    expect([...root.querySelectorAll('h1, h2')].map((h) => h.id)).toEqual([
+      'user-content-set-up-now',
+      'user-content-set-up-now-1',
+      'user-content-ünïcode--co',
+      'user-content-own',
+      '',
+    ]);
+  });
+
+  it("prefixes the document's own ids and names, so none clashes with the app or the page's globals", async () => {
+    const root = await render('<a name="location">x</a>\n\n<p id="branch-title">y</p>');
+    expect(root.querySelector('a')?.getAttribute('name')).toBe('user-content-location');
+    expect(root.querySelector('p[id]')?.id).toBe('user-content-branch-title');
+  });
+
+  // Nothing in a document may draw a field or a button inside the app (a fake
+  // sign-in box); the text around them stays.
+  const controls: [string, string, string][] = [
+    ['a form', '<form action="/login"><p>Account</p></form>', 'form'],
+    ['a text field', '<p>User <input name="user" placeholder="name"></p>', 'input'],
+    ['a password field inside a form', '<form><input type="password" value="x"></form>', 'input, form'],
+    ['a button', '<p><button type="submit">Sign in</button></p>', 'button'],
+    ['a select and its options', '<select><option>Admin</option><option selected>User</option></select>', 'select, option'],
+    ['an option alone', '<datalist id="d"><option value="a">A</option></datalist>', 'option'],
+    ['a text area', '<textarea rows="3">Paste your token</textarea>', 'textarea'],
+    ['a checkbox', '<ul><li><input type="checkbox" checked disabled> done</li></ul>', 'input'],
+    ['an editable box', '<div contenteditable="true">Type here</div>', '[contenteditable]'],
+  ];
+  it.each(controls)('drops %s', async (_name, html, selector) => {
+    const root = await render(html);
+    expect(root.querySelector(selector)).toBeNull();
+    expect(root.querySelector('input, button, select, textarea, option, form')).toBeNull();
+  });
+
+  it('keeps the text of dropped controls and ordinary README markup, drops popovers', async () => {
+    const root = await render(
+      '<form action="/"><button>Sign in</button><textarea>token</textarea></form>\n' +
+        '<div popover id="p">x</div><a popovertarget="p">open</a>\n' +
+        '<p align="center"><img src="logo.png" width="120"></p>\n<details><summary>More</summary>text</details>\n' +
+        '<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table>',
+    );
+    expect(root.textContent).toContain('Sign in');
+    expect(root.textContent).toContain('token');
+    expect(root.querySelector('[popover], [popovertarget]')).toBeNull();
+    expect(root.querySelector('p[align="center"] img[width="120"]')).not.toBeNull();
+    expect(root.querySelector('details summary')?.textContent).toBe('More');
+    expect(root.querySelectorAll('table td')).toHaveLength(2);
+  });
+});

@@ -1,0 +1,241 @@
+// The way from a document's markup to the panel: parsed, sanitised and put
+// on screen a piece at a time, so no document, however long, wide or deep,
+// holds the page up. No state and no host calls here.
+import DOMPurify from 'dompurify';
+import { DOC_ANCHOR_PREFIX, headingSlug } from './doc-rules';
+import { TreeSlices, cutAt } from './tree-slices';
+
+/** The sanitiser's settings for documents. */
+export const DOC_SANITIZE = {
+  // A style element would restyle the whole app, a form would submit the
+  // page, its controls would draw fields and buttons (a sign-in box) inside
+  // the app, and a popover shows above everything, outside the panel.
+  FORBID_TAGS: ['style', 'form', 'input', 'button', 'select', 'textarea', 'option'],
+  FORBID_ATTR: ['popover', 'popovertarget', 'popovertargetaction'],
+  SANITIZE_NAMED_PROPS: true,
+};
+
+/** Hands the page back its thread for a while; resolves to false when the work is no longer wanted. */
+export type Pause = () => Promise<boolean>;
+
+// Markup given to the parser at once, nodes per sanitiser call, and the work
+// between two pauses: short enough for the page to draw a few frames a
+// second, long enough that the pauses and the calls cost little.
+const PARSE_CHARS = 32 * 1024;
+const SANITIZE_PIECE = 500;
+const SLICE_MS = 80;
+
+// How long a pause waits for a frame that does not come.
+const NO_FRAME_MS = 100;
+
+/**
+ * Resolves once the page has drawn a frame, or after a while when it draws
+ * none (a hidden window): a timer alone may run again before the page draws.
+ */
+export function afterNextFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    let done = false;
+    const go = () => {
+      if (done) return;
+      done = true;
+      // After the frame's callbacks, so the frame is drawn first.
+      setTimeout(resolve);
+    };
+    requestAnimationFrame(go);
+    setTimeout(go, NO_FRAME_MS);
+  });
+}
+
+/** Pauses once the work since the last pause has taken its time; false when the work is not wanted now. */
+function pacer(pause: Pause): () => Promise<boolean> {
+  let since = performance.now();
+  return async () => {
+    if (performance.now() - since < SLICE_MS) return true;
+    const wanted = await pause();
+    since = performance.now();
+    return wanted;
+  };
+}
+
+/**
+ * Parses markup into an inert document (nothing in it loads or runs), a
+ * part at a time: the parser takes its input in parts as it would from the
+ * network, with the same result as in one go.
+ */
+async function parse(html: string, pace: () => Promise<boolean>): Promise<HTMLElement | null> {
+  const inert = document.implementation.createHTMLDocument('');
+  inert.open();
+  for (let at = 0; at < html.length; ) {
+    const end = cutAt(html, at + PARSE_CHARS);
+    inert.write(html.slice(at, end));
+    at = end;
+    if (!(await pace())) return null;
+  }
+  inert.close();
+  return inert.body;
+}
+
+/**
+ * Fresh copies, without attributes, of the elements around `into` that its
+ * children are judged by: the sanitiser checks an element against its
+ * parent, and an SVG or MathML parent against its own, up to the HTML
+ * element that holds it.
+ */
+function contextOf(into: ParentNode, box: Element): Element[] {
+  const chain: Element[] = [];
+  for (let at: Node | null = into; at !== box && at instanceof Element; at = at.parentNode) {
+    chain.unshift(at.ownerDocument.createElementNS(at.namespaceURI, at.localName));
+    if (at.namespaceURI === 'http://www.w3.org/1999/xhtml') break;
+  }
+  return chain;
+}
+
+/** Sanitises `nodes` as children of `into` (a part of `box`) and answers what is left of them. */
+function sanitizeIn(into: ParentNode, box: Element, nodes: Node[]): Node[] {
+  const body = box.ownerDocument.createElement('body');
+  const chain = contextOf(into, box);
+  let inner: ParentNode = body;
+  for (const element of chain) {
+    inner.append(element);
+    inner = element;
+  }
+  inner.append(...nodes);
+  const clean = DOMPurify.sanitize(body, { ...DOC_SANITIZE, RETURN_DOM_FRAGMENT: true });
+  // The copies around the nodes stood in this very place when they were
+  // sanitised themselves, so they stay; what is left of the nodes is inside.
+  let result: ParentNode | null = clean;
+  for (let n = 0; n < chain.length && result; n++) result = result.firstElementChild;
+  return result ? [...result.childNodes] : [];
+}
+
+/**
+ * Sanitises an element on its own, in its place, with one text child
+ * standing for its children. Answers the element's clean copy (emptied, put
+ * into `into`) when it stays, `into` when only its content stays, and null
+ * when nothing of it stays.
+ */
+function sanitizeOpened(element: Element, into: ParentNode, box: Element): ParentNode | null {
+  const shell = element.cloneNode(false) as Element;
+  // With no '<' in it, it looks like no markup to the sanitiser.
+  shell.append('content');
+  const [left] = sanitizeIn(into, box, [shell]);
+  if (left instanceof Element) {
+    left.replaceChildren();
+    into.append(left);
+    return left;
+  }
+  return left === undefined ? null : into;
+}
+
+/** Gives every heading without an id one made from its text; repeats get -1, -2 and so on. */
+function addHeadingIds(root: ParentNode): void {
+  const taken = new Set([...root.querySelectorAll('[id]')].map((element) => element.id));
+  for (const heading of root.querySelectorAll('h1, h2, h3, h4, h5, h6')) {
+    if (heading.id !== '') continue;
+    const slug = headingSlug(heading.textContent ?? '');
+    if (slug === '') continue;
+    let id = DOC_ANCHOR_PREFIX + slug;
+    for (let n = 1; taken.has(id); n++) id = `${DOC_ANCHOR_PREFIX}${slug}-${n}`;
+    taken.add(id);
+    heading.id = id;
+  }
+}
+
+/**
+ * Sanitises a document's markup and gives its headings ids; answers the
+ * clean document, in an inert document of its own, never changed after.
+ * Parsing and sanitising go a piece at a time, pieces taken at any depth,
+ * with pauses between, so the page keeps drawing; null when a pause tells
+ * that the document is not wanted now.
+ */
+export async function sanitizeDocument(html: string, pause: Pause): Promise<Element | null> {
+  const pace = pacer(pause);
+  const source = await parse(html, pace);
+  if (source === null) return null;
+  const box = source.ownerDocument.createElement('div');
+  const slices = new TreeSlices(source, box);
+  for (let piece = slices.take(SANITIZE_PIECE); piece; piece = slices.take(SANITIZE_PIECE)) {
+    if ('open' in piece) slices.enter(piece.open, sanitizeOpened(piece.open, piece.into, box));
+    else piece.into.append(...sanitizeIn(piece.into, box, piece.nodes));
+    if (!(await pace())) return null;
+  }
+  addHeadingIds(box);
+  return box;
+}
+
+// The work of a frame, in nodes: it starts small, so the top shows at once,
+// and follows the time the last frame took towards FRAME_MS. A table or a
+// paragraph is laid out anew whole each frame, so a frame never does less
+// than the first.
+const FRAME_MS = 100;
+const FIRST_FRAME_NODES = 500;
+
+/**
+ * Puts a copy of a sanitised document into `target` a slice per frame, so a
+ * long document shows its top at once and the page keeps drawing while the
+ * rest follows; a huge block comes a part at a time too. The returned
+ * function stops it.
+ */
+export function showInSlices(target: Element, doc: Element, nextFrame: (step: () => void) => void): () => void {
+  target.replaceChildren();
+  const slices = new TreeSlices(doc, target);
+  let frameNodes = FIRST_FRAME_NODES;
+  let stopped = false;
+  const step = () => {
+    if (stopped) return;
+    const start = performance.now();
+    for (let left = frameNodes; left > 0; ) {
+      const piece = slices.take(left);
+      if (piece === null) break;
+      if ('open' in piece) {
+        const copy = piece.open.cloneNode(false) as Element;
+        piece.into.append(copy);
+        slices.enter(piece.open, copy);
+        left -= 1;
+      } else {
+        piece.into.append(...piece.nodes);
+        left -= piece.weight;
+      }
+    }
+    // Laid out now, so the time taken counts what the frame costs.
+    void target.scrollHeight;
+    const took = Math.max(performance.now() - start, 1);
+    frameNodes = Math.max(FIRST_FRAME_NODES, frameNodes * Math.min(2, Math.max(0.5, FRAME_MS / took)));
+    if (!slices.done) nextFrame(step);
+  };
+  step();
+  return () => (stopped = true);
+}
+
+// A little of everything a README or changelog holds.
+const SAMPLE =
+  '<h1>Sample</h1><h2>1.0.0 / 2025-01-01</h2><h3>Fixes</h3><p>Some <strong>bold</strong>, <em>emphasis</em>, ' +
+  '<code>code</code> and <a href="https://example.com/">a link</a>.</p><ul><li>one<ul><li>two</li></ul></li></ul>' +
+  '<ol><li>first</li></ol><blockquote><p>quoted</p></blockquote><pre><code class="language-js">const x = 1;\n</code></pre>' +
+  '<table><thead><tr><th>a</th><th align="right">b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table><hr>';
+
+let warmed = false;
+
+/**
+ * Once the page is idle after start-up, runs the whole way once with a small
+ * sample, off screen: the first long document would otherwise pay on its own
+ * for compiling the code and the heading pattern, and for finding the fonts
+ * of code, headings and bold text.
+ */
+export function warmUpWhenIdle(styleClass: string): void {
+  if (warmed || typeof document === 'undefined') return;
+  warmed = true;
+  const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 1_000));
+  idle(() => {
+    void sanitizeDocument(SAMPLE, async () => true).then((doc) => {
+      if (doc === null) return;
+      const box = document.createElement('div');
+      box.className = styleClass;
+      box.setAttribute('aria-hidden', 'true');
+      box.style.cssText = 'position:fixed;left:0;top:0;width:640px;height:1px;overflow:hidden;visibility:hidden;contain:strict';
+      document.body.append(box);
+      showInSlices(box, doc, () => undefined);
+      box.remove();
+    });
+  });
+}
