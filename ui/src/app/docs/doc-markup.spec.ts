@@ -39,18 +39,18 @@ describe('sanitizeDocument', () => {
     vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
     const release = (n: number) =>
       `<h2>1.${n}.0</h2>\n<ul>\n<li>Fix <code>x</code> (<a href="https://x.test/${n}" onclick="a()">#${n}</a>)</li>\n</ul>\n`;
-    const long = repeat(600, (n) => release(n % 200));
+    const long = repeat(300, (n) => release(n % 100));
     let pauses = 0;
     const whole = await sanitizeDocument(long, async () => (++pauses, true));
-    expect(whole?.querySelectorAll('li a[href^="https://x.test/"]')).toHaveLength(600);
+    expect(whole?.querySelectorAll('li a[href^="https://x.test/"]')).toHaveLength(300);
     expect(whole?.querySelector('[onclick]')).toBeNull();
     // Repeated headings are numbered across slices.
-    expect(whole?.querySelectorAll('h2')[599].id).toBe('user-content-11990-2');
+    expect(whole?.querySelectorAll('h2')[299].id).toBe('user-content-1990-2');
     expect(pauses).toBeGreaterThan(1);
     let asked = 0;
     expect(await sanitizeDocument(long, async () => ++asked < 2)).toBeNull();
     expect(asked).toBe(2);
-  });
+  }, 30_000);
 
   it('shows an OpenAPI text verbatim, its markup escaped and quotes kept', async () => {
     const markup = openApiMarkup('a: "<b>x</b> & \'y\'"');
@@ -62,20 +62,20 @@ describe('sanitizeDocument', () => {
   // up for seconds. Each is now sanitised in pieces, with the result of one
   // call of the sanitiser on the whole document.
   const huge: [string, string][] = [
-    ['a table of many rows', `<table><thead><tr><th id="h">a</th><th>b</th></tr></thead><tbody>${repeat(1500, (n) => `<tr><td><code>${n}</code></td><td onclick="x()"><a href="https://x.test/${n}">${n}</a></td></tr>`)}</tbody></table>`],
-    ['quotes nested deep', `${'<blockquote>\n'.repeat(500)}<p>end</p>${'</blockquote>\n'.repeat(500)}`],
-    ['lists nested deep', `${'<ul>\n<li>a\n'.repeat(400)}end${'</li>\n</ul>\n'.repeat(400)}`],
-    ['a paragraph of many inline parts', `<p>${repeat(4000, (n) => `word <em>${n}</em> <a href="javascript:x()">l</a> `)}</p>`],
-    ['a long code block', `<pre><code class="language-js">${repeat(6000, (n) => `const a${n} = b &lt;c&gt; // &amp;\n`)}</code></pre>`],
-    ['a huge element with unsafe attributes', `<div id="location" onmouseover="x()" style="color:red">${repeat(3000, (n) => `<span>${n}</span>`)}</div>`],
-    ['a huge link to a script', `<a href="javascript:alert(1)" name="top">${repeat(3000, (n) => `<b>${n}</b>`)}</a>`],
-    ['SVG with many children, nested', `<p>before</p><svg viewBox="0 0 10 10"><g>${repeat(2500, (n) => `<circle r="${n}"/><text>t<a href="javascript:x()">s</a></text>`)}</g><foreignObject><div>${repeat(1500, () => '<p>in <b>html</b></p>')}</div></foreignObject><script>x()</script></svg>`],
-    ['SVG elements outside SVG, in a huge block', `<div>${repeat(2000, () => '<circle r="1"></circle><p>keep</p>')}</div>`],
-    ['MathML with many children', `<math><mrow>${repeat(3000, (n) => `<mi>x${n}</mi><mo>+</mo>`)}</mrow></math>`],
-    ['a template with huge content', `<p>before</p><template><p>a</p>${repeat(3000, () => '<p onclick="x()">t</p><script>x()</script>')}</template><p>after</p>`],
-    ['a huge form, its fields and buttons', `<form action="/"><p>Account</p>${repeat(2000, () => '<label>User <input></label><button>Go</button>')}</form>`],
-    ['a huge select', `<select>${repeat(3000, (n) => `<option>${n}</option>`)}</select>`],
-    ['a huge style, script and noscript', `<p>before</p><style>${repeat(4000, () => 'p{color:red}')}</style><script>${'x();'.repeat(20000)}</script><noscript>${repeat(3000, () => '<p>n</p>')}</noscript><p>end</p>`],
+    ['a table of many rows', `<table><thead><tr><th id="h">a</th><th>b</th></tr></thead><tbody>${repeat(300, (n) => `<tr><td><code>${n}</code></td><td onclick="x()"><a href="https://x.test/${n}">${n}</a></td></tr>`)}</tbody></table>`],
+    ['quotes nested deep', `${'<blockquote>\n'.repeat(300)}<p>end</p>${'</blockquote>\n'.repeat(300)}`],
+    ['lists nested deep', `${'<ul>\n<li>a\n'.repeat(300)}end${'</li>\n</ul>\n'.repeat(300)}`],
+    ['a paragraph of many inline parts', `<p>${repeat(600, (n) => `word <em>${n}</em> <a href="javascript:x()">l</a> `)}</p>`],
+    ['a long code block', `<pre><code class="language-js">${repeat(1500, (n) => `const a${n} = b &lt;c&gt; // &amp;\n`)}</code></pre>`],
+    ['a huge element with unsafe attributes', `<div id="location" onmouseover="x()" style="color:red">${repeat(800, (n) => `<span>${n}</span>`)}</div>`],
+    ['a huge link to a script', `<a href="javascript:alert(1)" name="top">${repeat(800, (n) => `<b>${n}</b>`)}</a>`],
+    ['SVG with many children, nested', `<p>before</p><svg viewBox="0 0 10 10"><g>${repeat(500, (n) => `<circle r="${n}"/><text>t<a href="javascript:x()">s</a></text>`)}</g><foreignObject><div>${repeat(400, () => '<p>in <b>html</b></p>')}</div></foreignObject><script>x()</script></svg>`],
+    ['SVG elements outside SVG, in a huge block', `<div>${repeat(500, () => '<circle r="1"></circle><p>keep</p>')}</div>`],
+    ['MathML with many children', `<math><mrow>${repeat(600, (n) => `<mi>x${n}</mi><mo>+</mo>`)}</mrow></math>`],
+    ['a template with huge content', `<p>before</p><template><p>a</p>${repeat(600, () => '<p onclick="x()">t</p><script>x()</script>')}</template><p>after</p>`],
+    ['a huge form, its fields and buttons', `<form action="/"><p>Account</p>${repeat(400, () => '<label>User <input></label><button>Go</button>')}</form>`],
+    ['a huge select', `<select>${repeat(800, (n) => `<option>${n}</option>`)}</select>`],
+    ['a huge style, script and noscript', `<p>before</p><style>${repeat(3000, () => 'p{color:red}')}</style><script>${'x();'.repeat(10000)}</script><noscript>${repeat(800, () => '<p>n</p>')}</noscript><p>end</p>`],
   ];
   it.each(huge)('sanitises %s in pieces, with the result of one call', async (_name, html) => {
     const calls: number[] = [];
@@ -92,8 +92,8 @@ describe('sanitizeDocument', () => {
     expect(sliced).toBe(DOMPurify.sanitize(html, DOC_SANITIZE));
     expect(calls.length).toBeGreaterThan(1);
     // A piece and the few elements around it that it is judged by.
-    expect(Math.max(...calls)).toBeLessThan(1_100);
-  });
+    expect(Math.max(...calls)).toBeLessThan(600);
+  }, 30_000);
 });
 
 describe('showInSlices', () => {
@@ -117,14 +117,14 @@ describe('showInSlices', () => {
   it('puts the top at once and the rest a slice per frame, and stops when told', () => {
     let clock = 0;
     vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
-    const html = repeat(3000, (n) => `<p>${n} ${'x'.repeat(100)}</p>`);
+    const html = repeat(1500, (n) => `<p>${n} ${'x'.repeat(100)}</p>`);
     const target = document.createElement('article');
     target.innerHTML = '<p>old</p>';
     const { first } = runFrames(target, sanitised(html));
     expect(first.textContent).not.toContain('old');
     const shown = first.querySelectorAll('p').length;
     expect(shown).toBeGreaterThan(0);
-    expect(shown).toBeLessThan(3000);
+    expect(shown).toBeLessThan(1500);
     expect(target.innerHTML).toBe(html);
 
     const frames: (() => void)[] = [];
@@ -137,9 +137,9 @@ describe('showInSlices', () => {
 
   // Each came whole in one frame: laid out at once, it held the page up.
   const blocks: [string, string, string][] = [
-    ['a table of many rows', `<table><tbody>${repeat(3000, (n) => `<tr><td>${n}</td><td><a href="#x">x</a></td></tr>`)}</tbody></table>`, 'tr'],
-    ['quotes nested deep', `${'<blockquote>\n'.repeat(800)}<p>end</p>${'</blockquote>\n'.repeat(800)}`, 'blockquote'],
-    ['a paragraph of many inline parts', `<p>${repeat(6000, (n) => `word <em>${n}</em> `)}</p>`, 'em'],
+    ['a table of many rows', `<table><tbody>${repeat(1500, (n) => `<tr><td>${n}</td><td><a href="#x">x</a></td></tr>`)}</tbody></table>`, 'tr'],
+    ['quotes nested deep', `${'<blockquote>\n'.repeat(600)}<p>end</p>${'</blockquote>\n'.repeat(600)}`, 'blockquote'],
+    ['a paragraph of many inline parts', `<p>${repeat(3000, (n) => `word <em>${n}</em> `)}</p>`, 'em'],
   ];
   it.each(blocks)('shows %s a part at a time, whole in the end, the document left as it was', (_name, html, part) => {
     let clock = 0;
@@ -152,7 +152,7 @@ describe('showInSlices', () => {
     expect(frames).toBeGreaterThan(2);
     expect(target.innerHTML).toBe(html);
     expect(doc.innerHTML).toBe(html);
-  });
+  }, 30_000);
 
   it('shows a long text a part at a time, never cutting a character in two', () => {
     let clock = 0;

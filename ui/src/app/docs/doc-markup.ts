@@ -200,7 +200,7 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
     // Laid out now, so the time taken counts what the frame costs.
     void target.scrollHeight;
     const took = Math.max(performance.now() - start, 1);
-    frameNodes = Math.max(FIRST_FRAME_NODES, frameNodes * Math.min(2, Math.max(0.5, FRAME_MS / took)));
+    frameNodes = Math.max(FIRST_FRAME_NODES, Math.round(frameNodes * Math.min(2, Math.max(0.5, FRAME_MS / took))));
     if (!slices.done) nextFrame(step);
   };
   step();

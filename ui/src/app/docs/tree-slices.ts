@@ -107,7 +107,8 @@ export class TreeSlices {
    * its content stays; none when null.
    */
   enter(opened: Element, into: ParentNode | null): void {
-    if (into !== null) this.stack.push({ next: childrenOf(opened).firstChild, into: childrenOf(into as Element) as ParentNode });
+    if (into === null) return;
+    this.stack.push({ next: childrenOf(opened).firstChild, into: childrenOf(into as Element) as ParentNode });
   }
 
   // The innermost place with nodes left, after dropping the finished ones.
