@@ -36,13 +36,16 @@ bool group_alive(pid_t group) {
   if (::kill(-group, 0) != 0 && errno != EPERM) return false;
   // Members that have ended wait to be reaped by whoever adopted them, which
   // may take its time: they do not count.
+  // Processes come and go while the list is read: an error ends the look
+  // without throwing on the reader's thread, and the group counts as alive,
+  // as the signal check found it.
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const auto name = entry.path().filename().string();
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (live_member(entry.path(), group)) return true;
+    if (live_member(it->path(), group)) return true;
   }
-  return false;
+  return static_cast<bool>(ec);
 }
 
 std::optional<ProgramImage> program_image(pid_t pid) {

@@ -64,8 +64,8 @@ bool has_descendant(pid_t root, const std::string& name) {
 // and waits to be reaped does not count.
 bool process_named(const std::string& name) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    std::ifstream in(entry.path() / "stat");
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    std::ifstream in(it->path() / "stat");
     std::string stat;
     std::getline(in, stat);
     const auto open = stat.find('(');
