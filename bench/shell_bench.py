@@ -592,7 +592,8 @@ function frame(now) {
   var title = panel && panel.querySelector('.doc-title');
   var wanted = second || first;
   var ready = title && title.textContent.trim() === wanted &&
-      (plain ? panel.querySelector('.doc-note') : panel.querySelector('.doc-body h1'));
+      (plain ? /plain text/.test((panel.querySelector('.doc-note') || {}).textContent)
+             : panel.querySelector('.doc-body h1'));
   if (!shown && ready) {
     shown = -1;
     requestAnimationFrame(function () { setTimeout(function () { shown = performance.now(); }); });
@@ -622,7 +623,8 @@ def docs_slow():
     slow = {
         "images": "![[]()" * (size // 6),
         "www-run": "www.a_" * (size // 6),
-        "table-row": "|a" * 100000 + "\n" + "|-" * 100000 + "\n",
+        # Within the bound, so that nothing of it is cut away.
+        "table-row": "|a" * 99999 + "\n" + "|-" * 99999 + "\n",
     }
 
     def store(home):
