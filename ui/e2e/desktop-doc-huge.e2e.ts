@@ -24,7 +24,9 @@ const storedList = {
 const repeat = (count: number, piece: (n: number) => string) => Array.from({ length: count }, (_, n) => piece(n)).join('');
 
 // READMEs that are one huge block, as the back end renders them: each used
-// to reach the sanitiser and the page in one piece.
+// to reach the sanitiser and the page in one piece. Nesting goes far past the
+// parser's depth limit, but not to 50,000: Chromium's parser takes a minute
+// for that, WebKit's well under a second (the benchmark opens those).
 const blocks: { name: string; html: string; parts: string }[] = [
   {
     name: 'a table of 4,000 rows',
@@ -35,13 +37,13 @@ const blocks: { name: string; html: string; parts: string }[] = [
     parts: 'tr',
   },
   {
-    name: '50,000 nested quotes',
-    html: `${'<blockquote>\n'.repeat(50000)}<p>the end</p>\n${'</blockquote>\n'.repeat(50000)}`,
+    name: '5,000 nested quotes',
+    html: `${'<blockquote>\n'.repeat(5000)}<p>the end</p>\n${'</blockquote>\n'.repeat(5000)}`,
     parts: 'blockquote',
   },
   {
-    name: '50,000 nested lists',
-    html: `${'<ul>\n<li>\n'.repeat(50000)}the end\n${'</li>\n</ul>\n'.repeat(50000)}`,
+    name: '5,000 nested lists',
+    html: `${'<ul>\n<li>\n'.repeat(5000)}the end\n${'</li>\n</ul>\n'.repeat(5000)}`,
     parts: 'li',
   },
   {
@@ -71,7 +73,7 @@ test.describe('a README that is one huge block', () => {
       await page.goto('/');
       await page.getByRole('button', { name: 'Open docs for app' }).click();
       const body = page.locator('app-doc-panel .doc-body');
-      await expect(body).toBeVisible();
+      await expect(body).toBeVisible({ timeout: 60_000 });
       // The browser's own reading of the same markup: its text and its parts.
       const expected = await page.evaluate(
         ([html, parts]) => {

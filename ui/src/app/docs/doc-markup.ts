@@ -164,9 +164,9 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<Elem
 }
 
 // The work of a frame, in nodes: it starts small, so the top shows at once,
-// and follows the time the last frame took towards FRAME_MS. A table or a
-// paragraph is laid out anew whole each frame, so a frame never does less
-// than the first.
+// and doubles while frames take less than FRAME_MS. It never shrinks: a
+// table or a paragraph is laid out anew whole each frame, however little
+// was added, so fewer, larger frames finish it sooner.
 const FRAME_MS = 100;
 const FIRST_FRAME_NODES = 500;
 
@@ -199,8 +199,7 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
     }
     // Laid out now, so the time taken counts what the frame costs.
     void target.scrollHeight;
-    const took = Math.max(performance.now() - start, 1);
-    frameNodes = Math.max(FIRST_FRAME_NODES, Math.round(frameNodes * Math.min(2, Math.max(0.5, FRAME_MS / took))));
+    if (performance.now() - start < FRAME_MS) frameNodes *= 2;
     if (!slices.done) nextFrame(step);
   };
   step();
