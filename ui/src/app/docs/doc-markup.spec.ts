@@ -139,7 +139,7 @@ describe('showInSlices', () => {
   const blocks: [string, string, string][] = [
     ['a table of many rows', `<table><tbody>${repeat(1500, (n) => `<tr><td>${n}</td><td><a href="#x">x</a></td></tr>`)}</tbody></table>`, 'tr'],
     ['quotes nested deep', `${'<blockquote>\n'.repeat(600)}<p>end</p>${'</blockquote>\n'.repeat(600)}`, 'blockquote'],
-    ['a paragraph of many inline parts', `<p>${repeat(3000, (n) => `word <em>${n}</em> `)}</p>`, 'em'],
+    ['a list of many items', `<ul>${repeat(3000, (n) => `<li>word <em>${n}</em></li>`)}</ul>`, 'li'],
   ];
   it.each(blocks)('shows %s a part at a time, whole in the end, the document left as it was', (_name, html, part) => {
     let clock = 0;
@@ -153,6 +153,24 @@ describe('showInSlices', () => {
     expect(target.innerHTML).toBe(html);
     expect(doc.innerHTML).toBe(html);
   }, 30_000);
+
+  // Added to a part at a time, one run of lines is laid out whole again for
+  // each part: many times slower than laying it out once.
+  it('shows a paragraph of many inline parts in one frame, after what comes before it', () => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    const html = `<h1>top</h1><p>${repeat(3000, (n) => `word <em>${n}</em> <a href="#x">x</a> `)}</p><p>after</p>`;
+    const target = document.createElement('article');
+    const frames: (() => void)[] = [];
+    showInSlices(target, sanitised(html), (step) => frames.push(step));
+    const shown: number[] = [target.querySelectorAll('em').length];
+    while (frames.length) {
+      frames.shift()!();
+      shown.push(target.querySelectorAll('em').length);
+    }
+    expect(shown.filter((count) => count > 0 && count < 3000)).toEqual([]);
+    expect(target.innerHTML).toBe(html);
+  });
 
   it('shows a long text a part at a time, never cutting a character in two', () => {
     let clock = 0;

@@ -170,6 +170,26 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<Elem
 const FRAME_MS = 100;
 const FIRST_FRAME_NODES = 500;
 
+// Elements laid out as part of a line of text.
+const PHRASING = new Set([
+  'a', 'abbr', 'b', 'bdi', 'bdo', 'br', 'cite', 'code', 'data', 'del', 'dfn', 'em', 'font', 'i', 'img', 'ins', 'kbd',
+  'mark', 'picture', 'q', 's', 'samp', 'small', 'source', 'span', 'strike', 'strong', 'sub', 'sup', 'time', 'tt', 'u',
+  'var', 'wbr',
+]);
+
+/**
+ * Whether an element too big for a frame is put on screen a part at a time.
+ * One that holds text and phrasing elements is one run of lines (a
+ * paragraph): added to in parts, the browser lays the whole run out again
+ * for each part, and far slower than the whole run at once. A bare text,
+ * such as a code block's, is added to cheaply, a line at a time.
+ */
+function opensInParts(element: Element): boolean {
+  if (element.firstElementChild === null || element.localName === 'pre') return true;
+  for (const child of element.children) if (!PHRASING.has(child.localName)) return true;
+  return false;
+}
+
 /**
  * Puts a copy of a sanitised document into `target` a slice per frame, so a
  * long document shows its top at once and the page keeps drawing while the
@@ -178,7 +198,7 @@ const FIRST_FRAME_NODES = 500;
  */
 export function showInSlices(target: Element, doc: Element, nextFrame: (step: () => void) => void): () => void {
   target.replaceChildren();
-  const slices = new TreeSlices(doc, target);
+  const slices = new TreeSlices(doc, target, opensInParts);
   let frameNodes = FIRST_FRAME_NODES;
   let stopped = false;
   const step = () => {
@@ -224,6 +244,23 @@ let warmed = false;
 export function warmUpWhenIdle(styleClass: string): void {
   if (warmed || typeof document === 'undefined') return;
   warmed = true;
+  // The panel is a rounded box that clips a scrolled one. The first such
+  // box the page draws costs the compositor a lot once; a tiny one behind
+  // the app, drawn for a frame or two, pays it before anyone clicks.
+  const clip = document.createElement('div');
+  clip.setAttribute('aria-hidden', 'true');
+  clip.style.cssText = 'position:fixed;left:0;bottom:0;width:8px;height:8px;border:1px solid;border-radius:4px;' +
+    'overflow:hidden;z-index:-1;display:flex;pointer-events:none';
+  const scroller = document.createElement('div');
+  scroller.style.cssText = 'flex:1;min-height:0;overflow:auto;contain:content';
+  scroller.textContent = 'x\n'.repeat(20);
+  scroller.style.whiteSpace = 'pre';
+  clip.append(scroller);
+  void afterNextFrame()
+    .then(() => document.body.append(clip))
+    .then(afterNextFrame)
+    .then(afterNextFrame)
+    .then(() => clip.remove());
   const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 1_000));
   idle(() => {
     void sanitizeDocument(SAMPLE, async () => true).then((doc) => {

@@ -57,8 +57,16 @@ export class TreeSlices {
   // Characters of the text at the top's `next` already handed out.
   private offset = 0;
 
-  /** Hands out the children of `root`, whose copies go into `into`. */
-  constructor(root: Node, into: ParentNode) {
+  /**
+   * Hands out the children of `root`, whose copies go into `into`. An
+   * element too big for a piece is opened only when `opens` says so; else
+   * it is one piece, however big.
+   */
+  constructor(
+    root: Node,
+    into: ParentNode,
+    private readonly opens: (element: Element) => boolean = () => true,
+  ) {
     this.stack = [{ next: childrenOf(root).firstChild, into }];
   }
 
@@ -89,7 +97,7 @@ export class TreeSlices {
       if (used + weight > budget) {
         // The rest next time; a node too big alone is opened.
         if (nodes.length > 0) break;
-        if (childrenOf(node).firstChild !== null) {
+        if (childrenOf(node).firstChild !== null && this.opens(node as Element)) {
           place.next = node.nextSibling;
           return { open: node as Element, into: place.into };
         }
