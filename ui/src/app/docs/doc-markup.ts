@@ -149,6 +149,7 @@ function addHeadingIds(root: ParentNode): void {
  * that the document is not wanted now.
  */
 export async function sanitizeDocument(html: string, pause: Pause): Promise<Element | null> {
+  wayTaken = true;
   const pace = pacer(pause);
   const source = await parse(html, pace);
   if (source === null) return null;
@@ -234,6 +235,9 @@ const SAMPLE =
   '<table><thead><tr><th>a</th><th align="right">b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table><hr>';
 
 let warmed = false;
+// Set once a document (or the warm-up) has gone the way: warming up after
+// that would only cost the page again.
+let wayTaken = false;
 
 /**
  * Once the page is idle after start-up, runs the whole way once with a small
@@ -263,6 +267,7 @@ export function warmUpWhenIdle(styleClass: string): void {
     .then(() => clip.remove());
   const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 1_000));
   idle(() => {
+    if (wayTaken) return;
     void sanitizeDocument(SAMPLE, async () => true).then((doc) => {
       if (doc === null) return;
       const box = document.createElement('div');
