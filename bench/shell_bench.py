@@ -24,7 +24,8 @@ average is printed first.
   the panel and painted, against the same markup put straight into the page
   (goals: 1 s and 2.5 s after the click for the changelogs, no frame gap over
   0.5 s for any); and the 127 KB changelog as the first document of a fresh
-  window (no frame gap over 0.5 s);
+  window, opened once the window has drawn its start-up frames (no frame gap
+  over 0.5 s; the start-up's own gap is printed apart);
 - docs-slow (also run by BENCH_ONLY=docs): Markdown that the library takes
   many seconds to format (400 KB of `![[]()`, a run of `www.a_`, a table row
   of 100,000 cells) opened from the table until the panel shows it as plain
@@ -537,14 +538,23 @@ def docs():
         ends.update(found)
         return workspaces
 
-    # The first long document in a fresh window, where nothing is warm yet.
-    first = []
+    # The first long document in a fresh window, where nothing is warm yet,
+    # opened once the window's own start-up frames are drawn: their gap (the
+    # page's thread is free meanwhile) is printed apart.
+    first, settle = [], []
     for _ in range(RUNS):
         app = App(store)
         try:
+            app.wait_for("return document.querySelector('[aria-label=\"Open docs for history-%d\"]')"
+                         % CHANGELOGS[0][1], 60)
+            settle.append(app.driver.execute_async_script(SETTLE))
             first.append(open_doc(app, "history-%d" % CHANGELOGS[0][1], ends["history-%d" % CHANGELOGS[0][1]])[0])
         finally:
             app.quit()
+    print("fresh window, from the table shown until a second without a frame gap over 100 ms: %s; longest frame "
+          "gap meanwhile %s; longest wait of a 0 ms timer meanwhile %s" % (
+              spread([r["ms"] for r in settle]), spread([r["longest"] for r in settle]),
+              spread([r["timer"] for r in settle])))
     print("first document in a fresh window, changelog of %s: shown after the click %s; longest frame gap %s "
           "(goal <= 500 ms)" % (CHANGELOGS[0][0], spread([r["ms"] for r in first]),
                                 spread([r["longest"] for r in first])))
@@ -572,6 +582,28 @@ def docs():
     finally:
         app.quit()
 
+
+# Waits until the page has drawn frames for a second with no gap over 100 ms,
+# with the longest frame gap and the longest wait of a 0 ms timer meanwhile
+# (a late timer means the page's own thread was busy).
+SETTLE = """
+var done = arguments[arguments.length - 1], start = performance.now(), last = start, calm = start;
+var longest = 0, timer = 0, tick = start, over = false;
+function spin() { var now = performance.now(); timer = Math.max(timer, now - tick); tick = now; if (!over) setTimeout(spin, 0); }
+setTimeout(spin, 0);
+function frame(now) {
+  longest = Math.max(longest, now - last);
+  if (now - last > 100) calm = now;
+  last = now;
+  if (now - calm >= 1000 || now - start > 10000) {
+    over = true;
+    done({ms: calm - start, longest: longest, timer: timer});
+    return;
+  }
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+"""
 
 # Opens a project's README from the table and waits until the panel shows the
 # note that it is plain text (or, with no note asked for, its heading) and has
