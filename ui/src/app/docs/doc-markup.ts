@@ -227,11 +227,17 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
   return () => (stopped = true);
 }
 
-// A little of everything a README or changelog holds.
+// A little of everything a README or changelog holds, each kind of text
+// with every printable ASCII character.
+const PRINTABLE = Array.from({ length: 94 }, (_, n) => String.fromCharCode(33 + n))
+  .join(' ')
+  .replaceAll('&', '&amp;')
+  .replaceAll('<', '&lt;');
 const SAMPLE =
-  '<h1>Sample</h1><h2>1.0.0 / 2025-01-01</h2><h3>Fixes</h3><p>Some <strong>bold</strong>, <em>emphasis</em>, ' +
-  '<code>code</code> and <a href="https://example.com/">a link</a>.</p><ul><li>one<ul><li>two</li></ul></li></ul>' +
-  '<ol><li>first</li></ol><blockquote><p>quoted</p></blockquote><pre><code class="language-js">const x = 1;\n</code></pre>' +
+  `<h1>${PRINTABLE}</h1><h2>${PRINTABLE}</h2><h3>${PRINTABLE}</h3><p>${PRINTABLE} <strong>${PRINTABLE}</strong> ` +
+  `<em>${PRINTABLE}</em> <code>${PRINTABLE}</code> <a href="https://example.com/">${PRINTABLE}</a></p>` +
+  `<ul><li>${PRINTABLE}<ul><li>two</li></ul></li></ul><ol><li>first</li></ol><blockquote><p>quoted</p></blockquote>` +
+  `<pre><code class="language-js">${PRINTABLE}\n</code></pre>` +
   '<table><thead><tr><th>a</th><th align="right">b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table><hr>';
 
 let warmed = false;
@@ -240,43 +246,44 @@ let warmed = false;
 let wayTaken = false;
 
 /**
- * Once the page is idle after start-up, runs the whole way once with a small
- * sample, off screen: the first long document would otherwise pay on its own
- * for compiling the code and the heading pattern, and for finding the fonts
- * of code, headings and bold text.
+ * Once the page is idle after start-up, runs the whole way once with a
+ * sample: the first long document would otherwise pay on its own for
+ * compiling the code, for the fonts and glyphs of each kind of text, and
+ * for the compositor's first rounded box that clips a scrolled one (the
+ * panel). The sample is drawn a part a frame in such a box behind the
+ * app, under the page's opaque background, so it is never seen.
  */
 export function warmUpWhenIdle(styleClass: string): void {
   if (warmed || typeof document === 'undefined') return;
   warmed = true;
-  // The panel is a rounded box that clips a scrolled one. The first such
-  // box the page draws costs the compositor a lot once; a tiny one behind
-  // the app, drawn for a frame or two, pays it before anyone clicks.
-  const clip = document.createElement('div');
-  clip.setAttribute('aria-hidden', 'true');
-  clip.style.cssText = 'position:fixed;left:0;bottom:0;width:8px;height:8px;border:1px solid;border-radius:4px;' +
-    'overflow:hidden;z-index:-1;display:flex;pointer-events:none';
-  const scroller = document.createElement('div');
-  scroller.style.cssText = 'flex:1;min-height:0;overflow:auto;contain:content';
-  scroller.textContent = 'x\n'.repeat(20);
-  scroller.style.whiteSpace = 'pre';
-  clip.append(scroller);
-  void afterNextFrame()
-    .then(() => document.body.append(clip))
-    .then(afterNextFrame)
-    .then(afterNextFrame)
-    .then(() => clip.remove());
   const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 1_000));
   idle(() => {
     if (wayTaken) return;
     void sanitizeDocument(SAMPLE, async () => true).then((doc) => {
       if (doc === null) return;
+      const frame = document.createElement('div');
+      frame.setAttribute('aria-hidden', 'true');
+      frame.style.cssText =
+        'position:fixed;inset:0;z-index:-1;display:flex;border:1px solid;border-radius:12px;overflow:hidden;' +
+        'pointer-events:none';
       const box = document.createElement('div');
       box.className = styleClass;
-      box.setAttribute('aria-hidden', 'true');
-      box.style.cssText = 'position:fixed;left:0;top:0;width:640px;height:1px;overflow:hidden;visibility:hidden;contain:strict';
-      document.body.append(box);
-      showInSlices(box, doc, () => undefined);
-      box.remove();
+      box.style.cssText = 'flex:1;min-height:0;padding:16px 24px;overflow:auto;contain:content';
+      frame.append(box);
+      document.body.append(frame);
+      // A part a frame, so that no frame pays for everything at once.
+      const parts = [...doc.children];
+      const next = (): void => {
+        const part = parts.shift();
+        if (part === undefined) {
+          frame.remove();
+          return;
+        }
+        box.replaceChildren(part.cloneNode(true), document.createElement('div'));
+        (box.lastChild as HTMLElement).style.height = '200vh';
+        void afterNextFrame().then(next);
+      };
+      next();
     });
   });
 }
