@@ -264,8 +264,8 @@ export function warmUpWhenIdle(styleClass: string): void {
       const frame = document.createElement('div');
       frame.setAttribute('aria-hidden', 'true');
       frame.style.cssText =
-        'position:fixed;inset:0;z-index:-1;display:flex;border:1px solid;border-radius:12px;overflow:hidden;' +
-        'pointer-events:none';
+        'position:fixed;left:0;top:0;width:480px;height:360px;z-index:-1;display:flex;border:1px solid;' +
+        'border-radius:12px;overflow:hidden;pointer-events:none';
       const box = document.createElement('div');
       box.className = styleClass;
       box.style.cssText = 'flex:1;min-height:0;padding:16px 24px;overflow:auto;contain:content';
