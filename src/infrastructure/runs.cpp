@@ -42,12 +42,16 @@ enum class Answer { Started, NotRun, Unfinished, Ended, Late };
 // continuation prompt after the last of them means the shell waits for more.
 Answer await_answer(pty_manager::ShellActivity& activity, const pty_manager::ShellActivity::View& before,
                     std::uint64_t lines) {
+  // Typed before the shell's first prompt (a shell slow to start), the line
+  // is read at that prompt: the prompt's own finish answers nothing.
+  const std::uint64_t finished =
+      before.finished + (before.phase == pty_manager::ShellActivity::Phase::Starting ? 1 : 0);
   const auto view = activity.wait(kAnswerLimit, [&](const auto& v) {
-    return v.ended || v.started > before.started || v.finished > before.finished ||
+    return v.ended || v.started > before.started || v.finished > finished ||
            v.continued >= before.continued + lines;
   });
   if (view.started > before.started) return Answer::Started;
-  if (view.finished > before.finished) return Answer::NotRun;
+  if (view.finished > finished) return Answer::NotRun;
   if (view.continued >= before.continued + lines) return Answer::Unfinished;
   if (view.ended) return Answer::Ended;
   return Answer::Late;

@@ -97,6 +97,7 @@ class RunRaces : public testing::TestWithParam<std::string> {
   }
 
   Json call(const std::string& cmd, const Json& args) { return m_runner->call(cmd, args); }
+  Json call_slow(const std::string& cmd, const Json& args) { return m_runner->call(cmd, args, 60s); }
 
   void type(const std::string& data) {
     EXPECT_TRUE(call("write_to_pty", {{"projectId", "s"}, {"data", data}}).contains("ok"));
@@ -178,6 +179,26 @@ TEST_P(RunRaces, StartStopStartEndsTheFirstAndRunsTheSecond) {
     ASSERT_EQ(ports(), Json::array()) << "round " << round;
   }
   EXPECT_EQ(m_runner->output("s").find("command not found"), std::string::npos) << m_runner->output("s");
+}
+
+// A shell slower to start than the start waits for its first prompt: the
+// line typed before that prompt is read at it, so the prompt's own mark is
+// no answer. The start is accepted, the command runs and its run ends.
+TEST_P(RunRaces, AStartTypedBeforeASlowShellsFirstPromptRuns) {
+  if (GetParam() != "zsh") GTEST_SKIP() << "the user's start-up file here is one zsh reads";
+  const auto startup = m_runner->home() / ".oh-my-zsh";
+  fs::create_directories(startup);
+  // A slow hook between the line's read and its start mark sets the prompt's
+  // mark apart from the start's, as a busy machine does now and then.
+  std::ofstream(startup / "oh-my-zsh.sh")
+      << "sleep 11\nzmodload zsh/zselect; __slow() { zselect -t 80 }; preexec_functions=(__slow)\n";
+  const auto port = quelto_test::free_port_run(1);
+  const auto answer = call_slow("start_project", start_args("s", "echo slow-$((3*5))", m_root, port));
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump() << "\n" << m_runner->output("s");
+  ASSERT_TRUE(m_runner->wait_output("s", "slow-15")) << m_runner->output("s");
+  ASSERT_TRUE(wait_exits(1)) << m_runner->output("s");
+  EXPECT_EQ(exits().front()["exit_code"], 0);
+  EXPECT_EQ(ports(), Json::array());
 }
 
 // A program that ignores the interrupt is ended all the same, and its port
