@@ -1,26 +1,10 @@
 import { Page } from '@playwright/test';
-import { hostCalls, installHost, projectDocs, renderedMarkdown } from './desktop-host';
-import { project as testProject } from '../src/testing/projects';
+import { docsApp, hostCalls, installHost, projectDocs, renderedMarkdown, workStore } from './desktop-host';
 import { Project } from '../src/app/workspaces/workspace.model';
 import { expect, test } from './fixtures';
 
-function app(): Project {
-  const base = testProject({ id: 'app', path: '/srv/work/app', git_branch: null });
-  return { ...base, docs: { ...base.docs, readme: true } };
-}
-
-const storedList = {
-  workspaces_list: [
-    {
-      id: '6d3c0f4e-0000-4000-8000-000000000002',
-      name: 'Work',
-      rootPath: '/srv/work',
-      projects: [app()],
-      createdAt: '2025-01-01T00:00:00.000Z',
-      icon: { kind: 'lucide', name: 'box' },
-    },
-  ],
-};
+const app = (): Project => docsApp({ readme: true });
+const storedList = workStore([app()]);
 
 // Every link form a README can hold; none may load anything into the app's page.
 const links: { name: string; markdown: string; opens: string | null }[] = [

@@ -1,27 +1,11 @@
-import { hostCalls, installHost, projectDocs, renderedMarkdown } from './desktop-host';
-import { project as testProject } from '../src/testing/projects';
+import { docsApp, hostCalls, installHost, projectDocs, renderedMarkdown, workStore } from './desktop-host';
 import { Project } from '../src/app/workspaces/workspace.model';
 import { expect, test } from './fixtures';
 
 const hostile = '<img src=x onerror="window.__injected=1">';
 
-function app(): Project {
-  const base = testProject({ id: 'app', path: '/srv/work/app', git_branch: null });
-  return { ...base, docs: { ...base.docs, readme: true, changelog: true } };
-}
-
-const storedList = {
-  workspaces_list: [
-    {
-      id: '6d3c0f4e-0000-4000-8000-000000000002',
-      name: 'Work',
-      rootPath: '/srv/work',
-      projects: [app()],
-      createdAt: '2025-01-01T00:00:00.000Z',
-      icon: { kind: 'lucide', name: 'box' },
-    },
-  ],
-};
+const app = (): Project => docsApp({ readme: true, changelog: true });
+const storedList = workStore([app()]);
 
 test.describe('documents and environment files with a scripted host', () => {
   test('a hostile README is sanitised, its links go to the opener, a failed read shows a fixed text', async ({

@@ -2,6 +2,8 @@
 // page script runs, as the real host does.
 import { Page } from '@playwright/test';
 import { marked } from 'marked';
+import { Project } from '../src/app/workspaces/workspace.model';
+import { project as testProject } from '../src/testing/projects';
 
 export type Reply = { ok: unknown } | { err: string };
 
@@ -140,4 +142,26 @@ export function hostEmit(page: Page, batch: [string, unknown][]): Promise<void> 
   return page.evaluate((events) => {
     (window as unknown as { __hostEmit(b: [string, unknown][]): void }).__hostEmit(events);
   }, batch);
+}
+
+/** The project `app` in /srv/work, with the documents named in `docs`. */
+export function docsApp(docs: Partial<Project['docs']>): Project {
+  const base = testProject({ id: 'app', path: '/srv/work/app', git_branch: null });
+  return { ...base, docs: { ...base.docs, ...docs } };
+}
+
+/** A stored list of one workspace, "Work" in /srv/work, holding `projects`. */
+export function workStore(projects: Project[]) {
+  return {
+    workspaces_list: [
+      {
+        id: '6d3c0f4e-0000-4000-8000-000000000002',
+        name: 'Work',
+        rootPath: '/srv/work',
+        projects,
+        createdAt: '2025-01-01T00:00:00.000Z',
+        icon: { kind: 'lucide', name: 'box' },
+      },
+    ],
+  };
 }
