@@ -1,11 +1,19 @@
 import DOMPurify from 'dompurify';
-import { DOC_SANITIZE, sanitizeDocument, showInSlices } from './doc-markup';
+import { DOC_SANITIZE, RUN_MARK, sanitizeDocument, showInSlices } from './doc-markup';
 import { openApiMarkup } from './doc-rules';
 
 const keepGoing = async () => true;
 
+/** A copy without the plain boxes that hold runs of a block's children. */
+function withoutRuns(root: Element): Element {
+  const copy = root.cloneNode(true) as Element;
+  for (const run of copy.querySelectorAll(`[${RUN_MARK}]`)) run.replaceWith(...run.childNodes);
+  return copy;
+}
+
 async function clean(html: string): Promise<string | undefined> {
-  return (await sanitizeDocument(html, keepGoing))?.innerHTML;
+  const doc = await sanitizeDocument(html, keepGoing);
+  return doc ? withoutRuns(doc).innerHTML : undefined;
 }
 
 const repeat = (count: number, piece: (n: number) => string) => Array.from({ length: count }, (_, n) => piece(n)).join('');
@@ -114,6 +122,53 @@ describe('showInSlices', () => {
     return { first, frames: count };
   }
 
+  function mostSiblings(root: Element, selector: string): number {
+    const counts = new Map<Node, number>();
+    for (const element of root.querySelectorAll(selector))
+      counts.set(element.parentNode!, (counts.get(element.parentNode!) ?? 0) + 1);
+    return Math.max(...counts.values());
+  }
+
+  // 25,000 rules in one box took WebKit a minute to lay out, each box with a
+  // layer of its own costing more the more siblings it has.
+  it('puts the blocks of a box with many children in runs, leaving lines and lists whole', async () => {
+    const rules = repeat(1000, () => '<hr>\n');
+    const inline = 'tail <em>a</em> <em>b</em> end';
+    const html =
+      `${rules}<blockquote>\n${rules}</blockquote>\n<div>${repeat(150, (n) => `<p>${n}</p>`)}${inline}</div>` +
+      `<ul>${repeat(300, (n) => `<li>${n}</li>`)}</ul><p>${repeat(300, (n) => `<code>${n}</code> `)}</p>`;
+    const doc = await sanitizeDocument(html, async () => true);
+    const target = document.createElement('article');
+    runFrames(target, doc!);
+    expect(withoutRuns(target).innerHTML).toBe(html);
+    expect(mostSiblings(target, 'hr')).toBeLessThanOrEqual(100);
+    expect(mostSiblings(target, 'p')).toBeLessThanOrEqual(100);
+    expect(target.querySelector('ul')!.children).toHaveLength(300);
+    expect(target.querySelector('ul + p')!.children).toHaveLength(300);
+    const tail = target.querySelector('blockquote + div')!;
+    expect([...tail.childNodes].slice(-5).map((node) => node.textContent)).toEqual(['tail ', 'a', ' ', 'b', ' end']);
+  });
+
+  // Each node costs more the more of a long document is shown: frames grew
+  // to seconds when they only ever grew.
+  it('halves the work of a frame after a slow one, down to where it started', () => {
+    let clock = 0;
+    // A frame looks at the clock when it starts and when it ends.
+    let cost = 10;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += cost));
+    const target = document.createElement('article');
+    const frames: (() => void)[] = [];
+    showInSlices(target, sanitised(repeat(20000, (n) => `<p>${n}</p>`)), (step) => frames.push(step));
+    const added = [target.querySelectorAll('p').length];
+    for (let n = 0; n < 8; n++) {
+      if (n === 3) cost = 300;
+      const before = target.querySelectorAll('p').length;
+      frames.shift()!();
+      added.push(target.querySelectorAll('p').length - before);
+    }
+    expect(added).toEqual([250, 500, 1000, 2000, 4000, 2000, 1000, 500, 250]);
+  });
+
   it('puts the top at once and the rest a slice per frame, and stops when told', () => {
     let clock = 0;
     vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
@@ -125,7 +180,7 @@ describe('showInSlices', () => {
     const shown = first.querySelectorAll('p').length;
     expect(shown).toBeGreaterThan(0);
     expect(shown).toBeLessThan(1500);
-    expect(target.innerHTML).toBe(html);
+    expect(withoutRuns(target).innerHTML).toBe(html);
 
     const frames: (() => void)[] = [];
     const stopped = document.createElement('article');
@@ -234,16 +289,16 @@ describe('sanitizeDocument anchors and markup', () => {
     expect(root.querySelector('input, button, select, textarea, option, form')).toBeNull();
   });
 
-  it('keeps the text of dropped controls and ordinary README markup, drops popovers', async () => {
+  it('keeps the text of dropped controls and ordinary README markup, drops popovers and run marks', async () => {
     const root = await render(
-      '<form action="/"><button>Sign in</button><textarea>token</textarea></form>\n' +
+      `<div ${RUN_MARK}><p>own</p></div><form action="/"><button>Sign in</button><textarea>token</textarea></form>\n` +
         '<div popover id="p">x</div><a popovertarget="p">open</a>\n' +
         '<p align="center"><img src="logo.png" width="120"></p>\n<details><summary>More</summary>text</details>\n' +
         '<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table>',
     );
     expect(root.textContent).toContain('Sign in');
     expect(root.textContent).toContain('token');
-    expect(root.querySelector('[popover], [popovertarget]')).toBeNull();
+    expect(root.querySelector(`[popover], [popovertarget], [${RUN_MARK}]`)).toBeNull();
     expect(root.querySelector('p[align="center"] img[width="120"]')).not.toBeNull();
     expect(root.querySelector('details summary')?.textContent).toBe('More');
     expect(root.querySelectorAll('table td')).toHaveLength(2);

@@ -108,6 +108,85 @@ function sanitizeIn(into: ParentNode, box: Element, nodes: Node[]): Node[] {
   return result ? [...result.childNodes] : [];
 }
 
+// Children of one box beyond which its further blocks go into plain boxes of
+// this many: WebKit's cost for each box with a layer of its own (a code
+// block, a rule) grows with the count of its siblings, so 25,000 rules in a
+// row took over half a minute to show; in runs of a hundred, under three
+// seconds.
+const RUN_NODES = 100;
+
+// Elements whose children are laid out as blocks, one below another, so a
+// plain box around a run of them changes nothing on screen.
+const BLOCK_FLOW = new Set([
+  'article', 'aside', 'blockquote', 'center', 'dd', 'details', 'div', 'figure', 'footer', 'header', 'li', 'main',
+  'nav', 'section', 'td', 'th',
+]);
+
+const BLOCK_SELECTOR = [...BLOCK_FLOW].join(',');
+
+// Elements that are blocks on their own line; anything else may be part of a line.
+const BLOCKS = new Set([
+  ...BLOCK_FLOW, 'address', 'dialog', 'dl', 'dt', 'fieldset', 'figcaption', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6',
+  'hgroup', 'hr', 'menu', 'ol', 'p', 'pre', 'summary', 'table', 'ul',
+]);
+
+// Marks the plain boxes made for runs; the sanitiser takes it from every
+// element of a document, so none of the document's own has it.
+export const RUN_MARK = 'doc-run';
+
+const HTML = 'http://www.w3.org/1999/xhtml';
+
+function isRun(node: Node | null): node is Element {
+  return node instanceof Element && node.hasAttribute(RUN_MARK);
+}
+
+function isBlank(node: Node): boolean {
+  return node instanceof Text && /^[ \t\n\f\r]*$/.test(node.data);
+}
+
+/**
+ * Appends `nodes` to `into`, a part of `top`; the blocks past a block's
+ * first hundred children go into plain boxes of a hundred. Text and any
+ * other element go into `into` itself, so no line is broken; blank text goes
+ * where the node before it went.
+ */
+function appendInRuns(into: ParentNode, nodes: Node[], top: Element): void {
+  if (into !== top && !(into instanceof Element && into.namespaceURI === HTML && BLOCK_FLOW.has(into.localName))) {
+    into.append(...nodes);
+    return;
+  }
+  let afterRun = isRun(into.lastChild);
+  for (const node of nodes) {
+    const block = isBlank(node)
+      ? afterRun
+      : node instanceof Element && node.namespaceURI === HTML && BLOCKS.has(node.localName);
+    const last = into.lastChild;
+    if (block && isRun(last) && last.childNodes.length < RUN_NODES) last.appendChild(node);
+    else if (block && into.childNodes.length >= RUN_NODES) {
+      const run = (into.ownerDocument ?? document).createElement('div');
+      run.setAttribute(RUN_MARK, '');
+      run.appendChild(node);
+      into.appendChild(run);
+    } else into.appendChild(node);
+    afterRun = block && isRun(into.lastChild);
+  }
+}
+
+/** Puts the children of the blocks in `nodes` that have many in runs too. */
+function runsWithin(nodes: Node[], top: Element): Node[] {
+  for (const node of nodes) {
+    if (!(node instanceof Element)) continue;
+    for (const block of [node, ...node.querySelectorAll(BLOCK_SELECTOR)]) {
+      if (block.childNodes.length <= RUN_NODES || block.namespaceURI !== HTML || !BLOCK_FLOW.has(block.localName))
+        continue;
+      const children = [...block.childNodes];
+      block.replaceChildren();
+      appendInRuns(block, children, top);
+    }
+  }
+  return nodes;
+}
+
 /**
  * Sanitises an element on its own, in its place, with one text child
  * standing for its children. Answers the element's clean copy (emptied, put
@@ -121,7 +200,7 @@ function sanitizeOpened(element: Element, into: ParentNode, box: Element): Paren
   const [left] = sanitizeIn(into, box, [shell]);
   if (left instanceof Element) {
     left.replaceChildren();
-    into.append(left);
+    appendInRuns(into, [left], box);
     return left;
   }
   return left === undefined ? null : into;
@@ -157,7 +236,7 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<Elem
   const slices = new TreeSlices(source, box);
   for (let piece = slices.take(SANITIZE_PIECE); piece; piece = slices.take(SANITIZE_PIECE)) {
     if ('open' in piece) slices.enter(piece.open, sanitizeOpened(piece.open, piece.into, box));
-    else piece.into.append(...sanitizeIn(piece.into, box, piece.nodes));
+    else appendInRuns(piece.into, runsWithin(sanitizeIn(piece.into, box, piece.nodes), box), box);
     if (!(await pace())) return null;
   }
   addHeadingIds(box);
@@ -165,10 +244,12 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<Elem
 }
 
 // The work of a frame, in nodes: it starts small, so the top shows at once,
-// and doubles while frames take less than FRAME_MS. It never shrinks: a
-// table or a paragraph is laid out anew whole each frame, however little
-// was added, so fewer, larger frames finish it sooner.
+// and doubles while frames take less than FRAME_MS. It halves only when a
+// frame takes over SLOW_FRAME_MS, as each node costs more the more of a long
+// document is shown: a table or a paragraph is laid out anew whole each
+// frame, however little was added, so fewer, larger frames finish it sooner.
 const FRAME_MS = 100;
+const SLOW_FRAME_MS = 250;
 const FIRST_FRAME_NODES = 500;
 
 // Elements laid out as part of a line of text.
@@ -220,7 +301,9 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
     }
     // Laid out now, so the time taken counts what the frame costs.
     void target.scrollHeight;
-    if (performance.now() - start < FRAME_MS) frameNodes *= 2;
+    const took = performance.now() - start;
+    if (took < FRAME_MS) frameNodes *= 2;
+    else if (took > SLOW_FRAME_MS) frameNodes = Math.max(FIRST_FRAME_NODES, frameNodes / 2);
     if (!slices.done) nextFrame(step);
   };
   step();
