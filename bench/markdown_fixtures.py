@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Markdown documents with one huge block, each just under a given size and
-ending in a known text:
+"""Markdown documents with one huge block, or very many small ones, each just
+under a given size and ending in a known text:
 
 - table: a table of short rows (4,000 rows at 370 KB);
 - quotes: quotes nested inside each other (50,000 deep at 50 KB);
 - lists: lists nested inside each other (50,000 deep at 100 KB);
 - paragraph: one paragraph of words, inline code, emphasis and links;
-- code: one fenced code block.
+- code: one fenced code block;
+- rules: thematic breaks one after another (100,000 at 400 KB);
+- fences: small fenced code blocks one after another (40,000 at 400 KB).
 
     bench/markdown_fixtures.py KIND BYTES > README.md
 
@@ -79,7 +81,15 @@ def code(size):
     return "".join(out)
 
 
-KINDS = {"table": table, "quotes": quotes, "lists": lists, "paragraph": paragraph, "code": code}
+def rules(size):
+    return "***\n" * ((size - 100) // 4) + END + "\n"
+
+
+def fences(size):
+    return "```\na\n```\n" * ((size - 100) // 10) + END + "\n"
+
+
+KINDS = {"table": table, "quotes": quotes, "lists": lists, "paragraph": paragraph, "code": code, "rules": rules, "fences": fences}
 
 if __name__ == "__main__":
     sys.stdout.write(KINDS[sys.argv[1]](int(sys.argv[2])))

@@ -19,11 +19,11 @@ average is printed first.
   gaps no longer than the bare page's);
 - docs: a generated changelog in the style of a long History.md, of 127 KB and
   of 400 KB (the most that is read), and READMEs that are one huge block (a
-  table, nested quotes, nested lists, a paragraph, a code block;
-  bench/markdown_fixtures.py), opened from the table, until each is shown in
-  the panel and painted, against the same markup put straight into the page
-  (goals: 1 s and 2.5 s after the click for the changelogs, no frame gap over
-  0.5 s for any); and the 127 KB changelog as the first document of a fresh
+  table, nested quotes, nested lists, a paragraph, a code block) or very many
+  small ones (rules, code blocks; bench/markdown_fixtures.py), opened from the
+  table, until each is shown in the panel and painted, against the same
+  markup put straight into the page (goals: 1 s and 2.5 s after the click for
+  the changelogs, no frame gap over 0.5 s for any); and the 127 KB changelog as the first document of a fresh
   window, opened once the window has drawn its start-up frames (no frame gap
   over 0.5 s; the start-up's own gap is printed apart);
 - docs-slow (also run by BENCH_ONLY=docs): Markdown that the library takes
@@ -486,9 +486,10 @@ document.body.appendChild(box);
 # Changelogs in the style of a long History.md: a long real one, and the most
 # of a document that is read (label, size, goal in ms after the click).
 CHANGELOGS = [("127 KB", 127 * 1024, 1000), ("400 KB", 400000, 2500)]
-# READMEs that are one huge block (kind, size); none may stall the page.
+# READMEs that are one huge block, or very many small ones (kind, size); none
+# may stall the page.
 HUGE_BLOCKS = [("table", 370000), ("quotes", 50000), ("quotes", 400000), ("lists", 100000), ("paragraph", 400000),
-               ("code", 400000)]
+               ("code", 400000), ("rules", 400000), ("fences", 400000)]
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -562,7 +563,7 @@ def docs():
     app = App(store)
     try:
         documents = [("changelog of %s" % label, "history-%d" % size, goal) for label, size, goal in CHANGELOGS]
-        documents += [("README of one huge %s, %d KB" % (kind, size // 1000), "huge-%s-%d" % (kind, size), None)
+        documents += [("README of %s, %d KB" % (kind, size // 1000), "huge-%s-%d" % (kind, size), None)
                       for kind, size in HUGE_BLOCKS]
         for title, name, goal in documents:
             opened, direct = [], []
