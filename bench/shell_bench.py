@@ -23,9 +23,10 @@ average is printed first.
   small ones (rules, code blocks; bench/markdown_fixtures.py), opened from the
   table, until each is shown in the panel and painted, against the same
   markup put straight into the page (goals: 1 s and 2.5 s after the click for
-  the changelogs, no frame gap over 0.5 s for any); and the 127 KB changelog as the first document of a fresh
-  window, opened once the window has drawn its start-up frames (no frame gap
-  over 0.5 s; the start-up's own gap is printed apart);
+  the changelogs, no frame gap over 0.5 s for any); and the 127 KB changelog
+  as the first document of a fresh window, opened once the window has drawn
+  its start-up frames (no frame gap over 0.5 s; the start-up's own gap is
+  printed apart);
 - docs-slow (also run by BENCH_ONLY=docs): Markdown that the library takes
   many seconds to format (400 KB of `![[]()`, a run of `www.a_`, a table row
   of 100,000 cells) opened from the table until the panel shows it as plain
