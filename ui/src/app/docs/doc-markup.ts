@@ -324,6 +324,10 @@ const SAMPLE =
   '<table><thead><tr><th>a</th><th align="right">b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table><hr>';
 
 let warmed = false;
+// Frames in a row, each drawn soon after the one before, that tell the
+// window's start-up is over.
+const CALM_FRAMES = 10;
+const CALM_FRAME_MS = 50;
 // Set once a document (or the warm-up) has gone the way: warming up after
 // that would only cost the page again.
 let wayTaken = false;
@@ -340,7 +344,20 @@ export function warmUpWhenIdle(styleClass: string): void {
   if (warmed || typeof document === 'undefined') return;
   warmed = true;
   const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 1_000));
-  idle(() => {
+  // Not among the window's own first frames, which take over half a second:
+  // with the warm-up's first frame they made one gap of one and a half.
+  const afterCalmFrames = (run: () => void) => {
+    let last = performance.now();
+    let calm = 0;
+    const frame = (now: number) => {
+      calm = now - last < CALM_FRAME_MS ? calm + 1 : 0;
+      last = now;
+      if (calm >= CALM_FRAMES) run();
+      else requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  };
+  idle(() => afterCalmFrames(() => {
     if (wayTaken) return;
     void sanitizeDocument(SAMPLE, async () => true).then((doc) => {
       if (doc === null) return;
@@ -368,5 +385,5 @@ export function warmUpWhenIdle(styleClass: string): void {
       };
       next();
     });
-  });
+  }));
 }
