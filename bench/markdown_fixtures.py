@@ -7,6 +7,7 @@ under a given size and ending in a known text:
 - lists: lists nested inside each other (50,000 deep at 100 KB);
 - paragraph: one paragraph of words, inline code, emphasis and links;
 - code: one fenced code block;
+- line: one fenced code block that is one long line (minified JSON);
 - rules: thematic breaks one after another (100,000 at 400 KB);
 - fences: small fenced code blocks one after another (40,000 at 400 KB).
 
@@ -81,6 +82,17 @@ def code(size):
     return "".join(out)
 
 
+def line(size):
+    out, total, n = ["```json\n["], 9, 0
+    while total < size - 200:
+        item = '{"name":"pkg-%d","version":"1.%d.0"},' % (n, n % 30)
+        out.append(item)
+        total += len(item)
+        n += 1
+    out.append('{}]\n// ' + END + "\n```\n")
+    return "".join(out)
+
+
 def rules(size):
     return "***\n" * ((size - 100) // 4) + END + "\n"
 
@@ -89,7 +101,7 @@ def fences(size):
     return "```\na\n```\n" * ((size - 100) // 10) + END + "\n"
 
 
-KINDS = {"table": table, "quotes": quotes, "lists": lists, "paragraph": paragraph, "code": code, "rules": rules, "fences": fences}
+KINDS = {"table": table, "quotes": quotes, "lists": lists, "paragraph": paragraph, "code": code, "line": line, "rules": rules, "fences": fences}
 
 if __name__ == "__main__":
     sys.stdout.write(KINDS[sys.argv[1]](int(sys.argv[2])))

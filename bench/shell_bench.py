@@ -19,14 +19,14 @@ average is printed first.
   gaps no longer than the bare page's);
 - docs: a generated changelog in the style of a long History.md, of 127 KB and
   of 400 KB (the most that is read), and READMEs that are one huge block (a
-  table, nested quotes, nested lists, a paragraph, a code block) or very many
-  small ones (rules, code blocks; bench/markdown_fixtures.py), opened from the
-  table, until each is shown in the panel and painted, against the same
-  markup put straight into the page (goals: 1 s and 2.5 s after the click for
-  the changelogs, no frame gap over 0.5 s for any); and the 127 KB changelog
-  as the first document of a fresh window, opened once the window has drawn
-  its start-up frames (no frame gap over 0.5 s; the start-up's own gap is
-  printed apart);
+  table, nested quotes, nested lists, a paragraph, a code block, a code block
+  of one line) or very many small ones (rules, code blocks;
+  bench/markdown_fixtures.py), opened from the table, until each is shown in
+  the panel and painted, against the same markup put straight into the page
+  (goals: 1 s and 2.5 s after the click for the changelogs, no frame gap over
+  0.5 s for any); and the 127 KB changelog as the first document of a fresh
+  window, opened once the window has drawn its start-up frames (no frame gap
+  over 0.5 s; the start-up's own gap is printed apart);
 - docs-slow (also run by BENCH_ONLY=docs): Markdown that the library takes
   many seconds to format (400 KB of `![[]()`, a run of `www.a_`, a table row
   of 100,000 cells) opened from the table until the panel shows it as plain
@@ -490,7 +490,7 @@ CHANGELOGS = [("127 KB", 127 * 1024, 1000), ("400 KB", 400000, 2500)]
 # READMEs that are one huge block, or very many small ones (kind, size); none
 # may stall the page.
 HUGE_BLOCKS = [("table", 370000), ("quotes", 50000), ("quotes", 400000), ("lists", 100000), ("paragraph", 400000),
-               ("code", 400000), ("rules", 400000), ("fences", 400000)]
+               ("code", 400000), ("line", 400000), ("rules", 400000), ("fences", 400000)]
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 
 
