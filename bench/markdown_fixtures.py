@@ -49,48 +49,44 @@ def lists(size):
     return "- " * ((size - len(tail)) // 2) + tail
 
 
+def filled(size, piece):
+    """Pieces piece(0), piece(1), ... until the text is near `size`."""
+    out, total, n = [], 0, 0
+    while total < size - 200:
+        text = piece(n)
+        out.append(text)
+        total += len(text)
+        n += 1
+    return out
+
+
 def paragraph(size):
     rng = random.Random(size)
-    out, total = [], 0
-    while total < size - 200:
+
+    def piece(_):
         roll = rng.random()
         word = rng.choice(WORDS)
         if roll < 0.1:
-            piece = "`%s()` " % word
-        elif roll < 0.2:
-            piece = "*%s* " % word
-        elif roll < 0.25:
-            piece = "[%s](https://example.com/%s) " % (word, word)
-        else:
-            piece = word + " "
-        out.append(piece)
-        total += len(piece)
-    out.append(END + "\n")
-    return "".join(out)
+            return "`%s()` " % word
+        if roll < 0.2:
+            return "*%s* " % word
+        if roll < 0.25:
+            return "[%s](https://example.com/%s) " % (word, word)
+        return word + " "
+
+    return "".join(filled(size, piece)) + END + "\n"
 
 
 def code(size):
     rng = random.Random(size)
-    out, total = ["```js\n"], 6
-    n = 0
-    while total < size - 200:
-        line = "const %s%d = require('%s') // %s\n" % (rng.choice(WORDS), n, rng.choice(WORDS), rng.choice(WORDS))
-        out.append(line)
-        total += len(line)
-        n += 1
-    out.append("// " + END + "\n```\n")
-    return "".join(out)
+    lines = filled(size - 6, lambda n: "const %s%d = require('%s') // %s\n" % (
+        rng.choice(WORDS), n, rng.choice(WORDS), rng.choice(WORDS)))
+    return "```js\n" + "".join(lines) + "// " + END + "\n```\n"
 
 
 def line(size):
-    out, total, n = ["```json\n["], 9, 0
-    while total < size - 200:
-        item = '{"name":"pkg-%d","version":"1.%d.0"},' % (n, n % 30)
-        out.append(item)
-        total += len(item)
-        n += 1
-    out.append('{}]\n// ' + END + "\n```\n")
-    return "".join(out)
+    items = filled(size - 9, lambda n: '{"name":"pkg-%d","version":"1.%d.0"},' % (n, n % 30))
+    return "```json\n[" + "".join(items) + '{}]\n// ' + END + "\n```\n"
 
 
 def rules(size):
@@ -101,7 +97,8 @@ def fences(size):
     return "```\na\n```\n" * ((size - 100) // 10) + END + "\n"
 
 
-KINDS = {"table": table, "quotes": quotes, "lists": lists, "paragraph": paragraph, "code": code, "line": line, "rules": rules, "fences": fences}
+KINDS = {"table": table, "quotes": quotes, "lists": lists, "paragraph": paragraph, "code": code, "line": line,
+         "rules": rules, "fences": fences}
 
 if __name__ == "__main__":
     sys.stdout.write(KINDS[sys.argv[1]](int(sys.argv[2])))

@@ -75,6 +75,8 @@ async function parse(html: string, pace: () => Promise<boolean>): Promise<HTMLEl
   return inert.body;
 }
 
+const HTML = 'http://www.w3.org/1999/xhtml';
+
 /**
  * Fresh copies, without attributes, of the elements around `into` that its
  * children are judged by: the sanitiser checks an element against its
@@ -85,7 +87,7 @@ function contextOf(into: ParentNode, box: Element): Element[] {
   const chain: Element[] = [];
   for (let at: Node | null = into; at !== box && at instanceof Element; at = at.parentNode) {
     chain.unshift(at.ownerDocument.createElementNS(at.namespaceURI, at.localName));
-    if (at.namespaceURI === 'http://www.w3.org/1999/xhtml') break;
+    if (at.namespaceURI === HTML) break;
   }
   return chain;
 }
@@ -134,8 +136,6 @@ const BLOCKS = new Set([
 // element of a document, so none of the document's own has it.
 export const RUN_MARK = 'doc-run';
 
-const HTML = 'http://www.w3.org/1999/xhtml';
-
 function isRun(node: Node | null): node is Element {
   return node instanceof Element && node.hasAttribute(RUN_MARK);
 }
@@ -144,14 +144,19 @@ function isBlank(node: Node): boolean {
   return node instanceof Text && /^[ \t\n\f\r]*$/.test(node.data);
 }
 
+/** Whether the blocks among a node's children go into runs. */
+function holdsRuns(node: ParentNode): node is Element {
+  return node instanceof Element && node.namespaceURI === HTML && BLOCK_FLOW.has(node.localName);
+}
+
 /**
- * Appends `nodes` to `into`, a part of `top`; the blocks past a block's
- * first hundred children go into plain boxes of a hundred. Text and any
- * other element go into `into` itself, so no line is broken; blank text goes
- * where the node before it went.
+ * Appends `nodes` to `into`; the blocks past a block's first hundred
+ * children go into plain boxes of a hundred. Text and any other element go
+ * into `into` itself, so no line is broken; blank text goes where the node
+ * before it went.
  */
-function appendInRuns(into: ParentNode, nodes: Node[], top: Element): void {
-  if (into !== top && !(into instanceof Element && into.namespaceURI === HTML && BLOCK_FLOW.has(into.localName))) {
+function appendInRuns(into: ParentNode, nodes: Node[]): void {
+  if (!holdsRuns(into)) {
     into.append(...nodes);
     return;
   }
@@ -163,7 +168,7 @@ function appendInRuns(into: ParentNode, nodes: Node[], top: Element): void {
     const last = into.lastChild;
     if (block && isRun(last) && last.childNodes.length < RUN_NODES) last.appendChild(node);
     else if (block && into.childNodes.length >= RUN_NODES) {
-      const run = (into.ownerDocument ?? document).createElement('div');
+      const run = into.ownerDocument.createElement('div');
       run.setAttribute(RUN_MARK, '');
       run.appendChild(node);
       into.appendChild(run);
@@ -173,15 +178,14 @@ function appendInRuns(into: ParentNode, nodes: Node[], top: Element): void {
 }
 
 /** Puts the children of the blocks in `nodes` that have many in runs too. */
-function runsWithin(nodes: Node[], top: Element): Node[] {
+function runsWithin(nodes: Node[]): Node[] {
   for (const node of nodes) {
     if (!(node instanceof Element)) continue;
     for (const block of [node, ...node.querySelectorAll(BLOCK_SELECTOR)]) {
-      if (block.childNodes.length <= RUN_NODES || block.namespaceURI !== HTML || !BLOCK_FLOW.has(block.localName))
-        continue;
+      if (block.childNodes.length <= RUN_NODES || !holdsRuns(block)) continue;
       const children = [...block.childNodes];
       block.replaceChildren();
-      appendInRuns(block, children, top);
+      appendInRuns(block, children);
     }
   }
   return nodes;
@@ -200,7 +204,7 @@ function sanitizeOpened(element: Element, into: ParentNode, box: Element): Paren
   const [left] = sanitizeIn(into, box, [shell]);
   if (left instanceof Element) {
     left.replaceChildren();
-    appendInRuns(into, [left], box);
+    appendInRuns(into, [left]);
     return left;
   }
   return left === undefined ? null : into;
@@ -236,7 +240,7 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<Elem
   const slices = new TreeSlices(source, box);
   for (let piece = slices.take(SANITIZE_PIECE); piece; piece = slices.take(SANITIZE_PIECE)) {
     if ('open' in piece) slices.enter(piece.open, sanitizeOpened(piece.open, piece.into, box));
-    else appendInRuns(piece.into, runsWithin(sanitizeIn(piece.into, box, piece.nodes), box), box);
+    else appendInRuns(piece.into, runsWithin(sanitizeIn(piece.into, box, piece.nodes)));
     if (!(await pace())) return null;
   }
   addHeadingIds(box);
