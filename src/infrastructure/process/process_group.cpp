@@ -4,21 +4,32 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
+
+#include "infrastructure/catalogue/bounded_read.hpp"
 
 namespace quelto_app_lib::infrastructure::process {
 
 namespace {
 
+// A `/proc` file of a process, or nothing once the process has gone: a read
+// then fails, which a file stream reports by throwing on whatever thread
+// looks.
+std::optional<std::string> read_proc(const std::filesystem::path& path) {
+  constexpr std::size_t kLimit = 1 << 20;
+  auto file = catalogue::read_regular_file(path, kLimit, catalogue::BeyondLimit::ReadHead);
+  if (!file) return std::nullopt;
+  return std::move(file->bytes);
+}
+
 // Whether the process of that `/proc` entry is in the group and has not
 // ended. The state and the group follow the command name, which may itself
 // hold blanks and parentheses.
 bool live_member(const std::filesystem::path& entry, pid_t group) {
-  std::ifstream in(entry / "stat");
-  std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto read = read_proc(entry / "stat");
+  if (!read) return false;
+  const std::string& stat = *read;
   const auto name_end = stat.rfind(')');
   if (name_end == std::string::npos) return false;
   std::istringstream fields(stat.substr(name_end + 1));
@@ -53,10 +64,9 @@ std::optional<ProgramImage> program_image(pid_t pid) {
   std::error_code ec;
   auto executable = std::filesystem::read_symlink(proc / "exe", ec);
   if (ec) return std::nullopt;
-  std::ifstream in(proc / "cmdline", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string arguments{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return ProgramImage{executable.string(), std::move(arguments)};
+  auto arguments = read_proc(proc / "cmdline");
+  if (!arguments) return std::nullopt;
+  return ProgramImage{executable.string(), std::move(*arguments)};
 }
 
 }  // namespace quelto_app_lib::infrastructure::process
