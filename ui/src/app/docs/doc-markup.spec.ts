@@ -169,6 +169,24 @@ describe('showInSlices', () => {
     expect(added).toEqual([250, 500, 1000, 2000, 4000, 2000, 1000, 500, 250]);
   });
 
+  // A frame's cost per node can jump: doubled after a frame of 88 ms, the
+  // next took close to a second.
+  it('grows the work of a frame no further than its time allows', () => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 80));
+    const target = document.createElement('article');
+    const frames: (() => void)[] = [];
+    showInSlices(target, sanitised(repeat(20000, (n) => `<p>${n}</p>`)), (step) => frames.push(step));
+    const added = [target.querySelectorAll('p').length];
+    for (let n = 0; n < 4; n++) {
+      const before = target.querySelectorAll('p').length;
+      frames.shift()!();
+      added.push(target.querySelectorAll('p').length - before);
+    }
+    // Each frame of 80 ms is followed by one a quarter larger.
+    for (let n = 1; n < added.length; n++) expect(added[n] / added[n - 1]).toBeCloseTo(1.25, 1);
+  });
+
   it('puts the top at once and the rest a slice per frame, and stops when told', () => {
     let clock = 0;
     vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));

@@ -107,7 +107,10 @@ function sanitizeIn(into: ParentNode, box: Element, nodes: Node[]): Node[] {
   // sanitised themselves, so they stay; what is left of the nodes is inside.
   let result: ParentNode | null = clean;
   for (let n = 0; n < chain.length && result; n++) result = result.firstElementChild;
-  return result ? [...result.childNodes] : [];
+  // Copied into the document that keeps them: a node that script has
+  // touched keeps a script object as long as it lives, and the sanitiser
+  // touches every one.
+  return result ? [...box.ownerDocument.importNode(result, true).childNodes] : [];
 }
 
 // Children of one box beyond which its further blocks go into plain boxes of
@@ -160,20 +163,30 @@ function appendInRuns(into: ParentNode, nodes: Node[]): void {
     into.append(...nodes);
     return;
   }
-  let afterRun = isRun(into.lastChild);
+  // Counted here: a list of children counts itself anew after each change,
+  // and asked for each node added, that cost a count of up to a hundred.
+  let children = into.childNodes.length;
+  let run = isRun(into.lastChild) ? into.lastChild : null;
+  let inRun = run === null ? 0 : run.childNodes.length;
   for (const node of nodes) {
     const block = isBlank(node)
-      ? afterRun
+      ? run !== null
       : node instanceof Element && node.namespaceURI === HTML && BLOCKS.has(node.localName);
-    const last = into.lastChild;
-    if (block && isRun(last) && last.childNodes.length < RUN_NODES) last.appendChild(node);
-    else if (block && into.childNodes.length >= RUN_NODES) {
-      const run = into.ownerDocument.createElement('div');
+    if (block && run !== null && inRun < RUN_NODES) {
+      run.appendChild(node);
+      inRun++;
+    } else if (block && children >= RUN_NODES) {
+      run = into.ownerDocument.createElement('div');
       run.setAttribute(RUN_MARK, '');
       run.appendChild(node);
       into.appendChild(run);
-    } else into.appendChild(node);
-    afterRun = block && isRun(into.lastChild);
+      inRun = 1;
+      children++;
+    } else {
+      into.appendChild(node);
+      run = null;
+      children++;
+    }
   }
 }
 
@@ -236,7 +249,12 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<Elem
   const pace = pacer(pause);
   const source = await parse(html, pace);
   if (source === null) return null;
-  const box = source.ownerDocument.createElement('div');
+  // The clean document stands in a document of its own: the collector finds
+  // a node's tree by walking up from it unless the node is in a document,
+  // which made it walk hundreds of levels for each node of a deep one.
+  const home = document.implementation.createHTMLDocument('');
+  const box = home.createElement('div');
+  home.body.append(box);
   const slices = new TreeSlices(source, box);
   for (let piece = slices.take(SANITIZE_PIECE); piece; piece = slices.take(SANITIZE_PIECE)) {
     if ('open' in piece) slices.enter(piece.open, sanitizeOpened(piece.open, piece.into, box));
@@ -248,10 +266,13 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<Elem
 }
 
 // The work of a frame, in nodes: it starts small, so the top shows at once,
-// and doubles while frames take less than FRAME_MS. It halves only when a
-// frame takes over SLOW_FRAME_MS, as each node costs more the more of a long
-// document is shown: a table or a paragraph is laid out anew whole each
-// frame, however little was added, so fewer, larger frames finish it sooner.
+// and grows while frames take less than FRAME_MS, at most doubling and no
+// further than that time allows: a frame's cost per node can jump (the
+// collector, a larger layout), and a frame doubled after one of 88 ms took
+// close to a second. It halves only when a frame takes over SLOW_FRAME_MS,
+// as each node costs more the more of a long document is shown: a table or
+// a paragraph is laid out anew whole each frame, however little was added,
+// so fewer, larger frames finish it sooner.
 const FRAME_MS = 100;
 const SLOW_FRAME_MS = 250;
 const FIRST_FRAME_NODES = 500;
@@ -306,7 +327,7 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
     // Laid out now, so the time taken counts what the frame costs.
     void target.scrollHeight;
     const took = performance.now() - start;
-    if (took < FRAME_MS) frameNodes *= 2;
+    if (took < FRAME_MS) frameNodes = Math.round(frameNodes * Math.min(2, FRAME_MS / Math.max(1, took)));
     else if (took > SLOW_FRAME_MS) frameNodes = Math.max(FIRST_FRAME_NODES, frameNodes / 2);
     if (!slices.done) nextFrame(step);
   };
