@@ -251,12 +251,17 @@ class SessionReader {
     }
     if (foreground <= 0) return;
     if (foreground != m_shell_pid) {
+      m_stop->shell_holds_since.reset();
       m_line_groups.insert(foreground);
       if (!m_held || !m_held->groups.contains(foreground)) signal_group(foreground, elapsed, true);
       return;
     }
-    // A command of the shell's own (a loop, a function) for the run.
-    if (!m_held && elapsed >= kStopTerminate && !m_stop->shell_interrupted) {
+    // A command of the shell's own (a loop, a function) for the run. A shell
+    // that has just taken the terminal back from the line's last program is
+    // running its prompt hooks: an interrupt then would cut them short, and
+    // the end report with them, so the time counts from when it took it.
+    if (!m_stop->shell_holds_since) m_stop->shell_holds_since = now;
+    if (!m_held && now - *m_stop->shell_holds_since >= kStopTerminate && !m_stop->shell_interrupted) {
       m_stop->shell_interrupted = true;
       while (::write(m_reader.get(), "\x03", 1) < 0 && errno == EINTR) {
       }
@@ -274,8 +279,10 @@ class SessionReader {
       // The shell waits for the group: interrupted too, it runs nothing more
       // of the line. It is interrupted first, while the group still holds
       // the terminal, so that the interrupt never finds it back at its
-      // prompt, where it would drop what is typed next.
-      if (holds_terminal) ::kill(m_shell_pid, SIGINT);
+      // prompt, where it would drop what is typed next. The terminal is
+      // looked at again right before: the group may have ended since, and
+      // the shell be running its prompt hooks, which an interrupt cuts short.
+      if (holds_terminal && ::tcgetpgrp(m_reader.get()) == group) ::kill(m_shell_pid, SIGINT);
       ::kill(-group, SIGINT);
       signalled.interrupted = true;
       signalled.interrupted_copy = copy;
@@ -329,6 +336,8 @@ class SessionReader {
     std::chrono::steady_clock::time_point since;
     std::chrono::steady_clock::time_point checked{};
     std::map<pid_t, Signalled> groups{};
+    // Since when the shell itself holds the terminal, as last seen.
+    std::optional<std::chrono::steady_clock::time_point> shell_holds_since{};
     bool shell_interrupted = false;
   };
   std::optional<Stop> m_stop;

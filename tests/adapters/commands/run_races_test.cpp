@@ -218,6 +218,48 @@ TEST_P(RunRaces, StopEndsAProgramThatIgnoresTheInterrupt) {
   EXPECT_EQ(ports(), Json::array());
 }
 
+// A prompt hook of the user's that runs before the shell reports the end:
+// the shell holds the terminal again while the run is still stopping, but
+// it is not running the line any more, and an interrupt typed now would
+// cut the hooks short, the end report with them.
+TEST_P(RunRaces, AStopWaitsOutASlowPromptHookAfterTheProgramEnded) {
+  if (GetParam() != "zsh") GTEST_SKIP() << "bash runs no hook of the user's before its end report";
+  open();
+  type("zmodload zsh/zselect; precmd() { zselect -t 70 }; echo hooked-$((8*8))\r");
+  ASSERT_TRUE(m_runner->wait_output("s", "hooked-64")) << m_runner->output("s");
+  // The line's end is reported once the hook is through.
+  Json settled;
+  for (int k = 0; k < 100; ++k) {
+    settled = call("start_project", start_args("s", "true", m_root, quelto_test::free_port_run(1)));
+    if (!settled.contains("err")) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(settled.contains("ok")) << settled.dump();
+  ASSERT_TRUE(wait_exits(1)) << m_runner->output("s");
+  const auto before = exits().size();
+  const auto port = quelto_test::free_port_run(1);
+  ASSERT_TRUE(call("start_project",
+                   start_args("s", "sh -c 'trap \"\" INT; echo deaf-$((5*5)); exec sleep 35'", m_root, port))
+                  .contains("ok"));
+  ASSERT_TRUE(m_runner->wait_output("s", "deaf-25")) << m_runner->output("s");
+  ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
+  ASSERT_TRUE(call("stop_project", {{"projectId", "s"}}).contains("ok"));
+  ASSERT_TRUE(wait_exits(before + 1)) << m_runner->output("s");
+  EXPECT_EQ(ports(), Json::array());
+}
+
+// A loop the shell runs itself leaves no program to signal: it gets an
+// interrupt typed once it has kept the terminal a while after the stop.
+TEST_P(RunRaces, AStopEndsALoopOfTheShellsOwn) {
+  const auto port = quelto_test::free_port_run(1);
+  ASSERT_TRUE(call("start_project", start_args("s", "echo loop-$((6*7)); while :; do :; done", m_root, port))
+                  .contains("ok"));
+  ASSERT_TRUE(m_runner->wait_output("s", "loop-42")) << m_runner->output("s");
+  ASSERT_TRUE(call("stop_project", {{"projectId", "s"}}).contains("ok"));
+  ASSERT_TRUE(wait_exits(1)) << m_runner->output("s");
+  EXPECT_EQ(ports(), Json::array());
+}
+
 // With a slow hook the shell answers a line late; what it does meanwhile is
 // still known from the terminal.
 TEST_P(RunRaces, SlowHookLetsNoStartOrOpenIntoTheUsersCommand) {
