@@ -1,5 +1,5 @@
 import { Page } from '@playwright/test';
-import { HostScript, hostCalls, hostFile, installHost } from './desktop-host';
+import { HostScript, hostCalls, hostFile, installHost, releaseHeld } from './desktop-host';
 import { project } from '../src/testing/projects';
 import { Workspace } from '../src/app/workspaces/workspace.model';
 import { expect, test } from './fixtures';
@@ -80,14 +80,16 @@ test.describe('project dialogs keep the workspace they were opened for', () => {
   test('a removal or an addition under way finishes in its own workspace', async ({ page, problems }) => {
     await open(page, {
       replies: { inspect_project: { ok: project({ id: 'late', path: '/srv/late' }) } },
-      delays: { inspect_project: 600 },
+      held: ['inspect_project'],
     });
     const add = page.getByRole('dialog', { name: 'Add project' });
     await page.getByRole('button', { name: 'Add project' }).first().click();
     await add.getByLabel('Folder').fill('/srv/late');
     await add.getByRole('button', { name: 'Add' }).click();
+    await expect.poll(async () => (await hostCalls(page, 'inspect_project')).length).toBe(1);
     await paletteSwitchTo(page, 'Beta');
     await expect(add).toBeHidden();
+    await releaseHeld(page, 'inspect_project');
     await expect.poll(async () => (await storedProjects(page))['Alpha']).toContain('late npm run dev');
     expect((await storedProjects(page))['Beta']).toEqual(['api npm start']);
     await expect(page.locator('.project-table tbody tr')).toHaveCount(1);
@@ -97,7 +99,7 @@ test.describe('project dialogs keep the workspace they were opened for', () => {
   test("a rescan's state and note stay with its workspace", async ({ page, problems }) => {
     await open(page, {
       replies: { scan_folder: { ok: { projects: [project({ id: 'new', path: '/srv/a/new' })], skipped: [], root_is_project: false } } },
-      delays: { scan_folder: 800 },
+      held: ['scan_folder'],
     });
     const rescan = page.getByRole('button', { name: 'Rescan folder' });
     await rescan.click();
@@ -105,6 +107,7 @@ test.describe('project dialogs keep the workspace they were opened for', () => {
     await paletteSwitchTo(page, 'Beta');
     await expect(rescan).toHaveText('Rescan');
     await expect(rescan).toBeEnabled();
+    await releaseHeld(page, 'scan_folder');
     await expect.poll(async () => (await storedProjects(page))['Alpha']).toContain('new npm run dev');
     await expect(page.locator('.rescan-note')).toHaveCount(0);
     await paletteSwitchTo(page, 'Alpha');
@@ -128,7 +131,7 @@ test.describe('branch switch dialog and the shown workspace', () => {
     await page.setViewportSize({ width: 1366, height: 400 });
     await open(page, {
       replies: { list_git_branches: listing, plan_branch_switch: plan },
-      delays: { list_git_branches: 700 },
+      held: ['list_git_branches'],
     });
     await page.getByRole('button', { name: 'Switch branch' }).click();
     const box = page.getByRole('dialog', { name: 'Switch branch' });
@@ -136,6 +139,7 @@ test.describe('branch switch dialog and the shown workspace', () => {
     await box.getByLabel('Branch').fill('develop');
     await expect(box.getByText('Reading branches…')).toBeVisible();
     await expect(box.getByRole('button', { name: 'Preview' })).toBeDisabled();
+    await releaseHeld(page, 'list_git_branches');
     await expect(box.getByText('Reading branches…')).toBeHidden();
     await box.getByRole('button', { name: 'Preview' }).click();
     await expect(box.locator('.branch-plan-row')).toHaveCount(1);
@@ -154,7 +158,7 @@ test.describe('branch switch dialog and the shown workspace', () => {
         plan_branch_switch: plan,
         switch_branch: { ok: { kind: 'created', branch: 'develop', tracked: true } },
       },
-      delays: { switch_branch: 800 },
+      held: ['switch_branch'],
     });
     const box = page.getByRole('dialog', { name: 'Switch branch' });
     await page.getByRole('button', { name: 'Switch branch' }).click();
@@ -172,6 +176,8 @@ test.describe('branch switch dialog and the shown workspace', () => {
     await expect(box.getByRole('button', { name: 'Switching…' })).toBeVisible();
     await paletteSwitchTo(page, 'Beta');
     // The switch keeps its dialog, still on Alpha's projects.
+    await expect(box.getByRole('button', { name: 'Switching…' })).toBeVisible();
+    await releaseHeld(page, 'switch_branch');
     await expect(box.locator('.branch-plan-row')).toContainText('Created, tracking origin');
     await expect(box.locator('.branch-group')).toHaveText(/api, web/);
     await page.keyboard.press('Escape');

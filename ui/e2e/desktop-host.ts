@@ -14,6 +14,8 @@ export interface HostScript {
   files?: Record<string, Record<string, unknown>>;
   /** How long the host takes to answer, by command name, in milliseconds (5 otherwise). */
   delays?: Record<string, number>;
+  /** Commands whose answers wait until the test releases them with `releaseHeld`. */
+  held?: string[];
   /** Rejection texts of the store operations. */
   storeErrors?: Partial<Record<'load' | 'get' | 'set' | 'save', string>>;
   /** Printed by a session's shell after the first successful `open_shell` for it, as a new shell would. */
@@ -34,6 +36,7 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
     const used: Record<string, number> = {};
     const listeners = new Map<number, { event: string; handler: (payload: unknown) => void }>();
     const shells = new Set<string>();
+    const held = new Map((config.held ?? []).map((cmd) => [cmd, [] as (() => void)[]]));
     let nextListener = 1;
     // Events in one batch, as the host delivers them.
     function emit(batch: [string, unknown][]): void {
@@ -41,9 +44,19 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
         for (const listener of listeners.values()) if (listener.event === event) listener.handler(payload);
       }
     }
-    const host = window as unknown as { __hostCalls: HostCall[]; __hostFiles: typeof files };
+    const host = window as unknown as {
+      __hostCalls: HostCall[];
+      __hostFiles: typeof files;
+      __hostRelease: (cmd: string) => void;
+    };
     host.__hostCalls = calls;
     host.__hostFiles = files;
+    // Answers the held calls of a command; its later calls answer as any other.
+    host.__hostRelease = (cmd) => {
+      const waiting = held.get(cmd) ?? [];
+      held.delete(cmd);
+      for (const answer of waiting) answer();
+    };
 
     function store(cmd: string, args: Record<string, unknown>): unknown {
       const op = cmd.slice('plugin:store|'.length) as 'load' | 'get' | 'set' | 'save';
@@ -84,7 +97,7 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
         calls.push({ cmd, args: structuredClone(args) });
         return new Promise((resolve, reject) => {
           // Answers arrive later, as over the real bridge.
-          setTimeout(() => {
+          const answer = () => {
             try {
               resolve(cmd.startsWith('plugin:store|') ? store(cmd, args) : reply(cmd));
             } catch (text) {
@@ -96,7 +109,11 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
               shells.add(id);
               setTimeout(() => emit([['pty-output', { project_id: id, data: config.shellPrompt }]]), 5);
             }
-          }, config.delays?.[cmd] ?? 5);
+          };
+          const later = () => setTimeout(answer, config.delays?.[cmd] ?? 5);
+          const waiting = held.get(cmd);
+          if (waiting) waiting.push(later);
+          else later();
         });
       },
       listen(event: string, handler: (payload: unknown) => void): number {
@@ -120,6 +137,11 @@ export function projectDocs(...texts: string[]): Reply[] {
 /** The host's replies to `render_markdown` for these texts, one per call; marked speaks the back end's flavour. */
 export function renderedMarkdown(...texts: string[]): Reply[] {
   return texts.map((text) => ({ ok: marked.parse(text, { async: false }) }));
+}
+
+/** Lets the held calls of a command answer, and its later calls answer at once. */
+export async function releaseHeld(page: Page, cmd: string): Promise<void> {
+  await page.evaluate((name) => (window as unknown as { __hostRelease: (cmd: string) => void }).__hostRelease(name), cmd);
 }
 
 export function hostCalls(page: Page, cmd?: string): Promise<HostCall[]> {
