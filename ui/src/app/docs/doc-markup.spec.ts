@@ -151,40 +151,74 @@ describe('showInSlices', () => {
 
   // Each node costs more the more of a long document is shown: frames grew
   // to seconds when they only ever grew.
-  it('halves the work of a frame after a slow one, down to where it started', () => {
+  /**
+   * A clock that moves with the work: each paragraph put into `target`
+   * costs `cost()` ms when the clock is next looked at.
+   */
+  function workClock(target: Element, cost: () => number): void {
     let clock = 0;
-    // A frame looks at the clock when it starts and when it ends.
-    let cost = 10;
-    vi.spyOn(performance, 'now').mockImplementation(() => (clock += cost));
+    let counted = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => {
+      const shown = target.getElementsByTagName('p').length;
+      clock += (shown - counted) * cost();
+      counted = shown;
+      return clock;
+    });
+  }
+
+  /** The paragraphs each frame adds, the first frame's included. */
+  function addedPerFrame(target: Element, frames: (() => void)[], count: number, before?: (n: number) => void) {
+    const added = [target.getElementsByTagName('p').length];
+    for (let n = 0; n < count; n++) {
+      before?.(n);
+      const shown = target.getElementsByTagName('p').length;
+      frames.shift()!();
+      added.push(target.getElementsByTagName('p').length - shown);
+    }
+    return added;
+  }
+
+  // A paragraph is two nodes: a frame of 500 nodes adds 250 of them.
+  it('halves the work of a frame after a slow one, down to where it started', () => {
     const target = document.createElement('article');
+    let cost = 0.001;
+    workClock(target, () => cost);
     const frames: (() => void)[] = [];
     showInSlices(target, sanitised(repeat(20000, (n) => `<p>${n}</p>`)), (step) => frames.push(step));
-    const added = [target.querySelectorAll('p').length];
-    for (let n = 0; n < 8; n++) {
-      if (n === 3) cost = 300;
-      const before = target.querySelectorAll('p').length;
-      frames.shift()!();
-      added.push(target.querySelectorAll('p').length - before);
-    }
-    expect(added).toEqual([250, 500, 1000, 2000, 4000, 2000, 1000, 500, 250]);
+    const added = addedPerFrame(target, frames, 8, (n) => {
+      if (n === 3) cost = 1;
+    });
+    // Once each paragraph costs a millisecond, a frame stops at its first
+    // piece, over its time; the work asked of the next halves each time.
+    expect(added).toEqual([250, 500, 1000, 2000, 500, 500, 500, 500, 250]);
   });
 
   // A frame's cost per node can jump: doubled after a frame of 88 ms, the
   // next took close to a second.
   it('grows the work of a frame no further than its time allows', () => {
-    let clock = 0;
-    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 80));
     const target = document.createElement('article');
+    workClock(target, () => 0.25);
     const frames: (() => void)[] = [];
     showInSlices(target, sanitised(repeat(20000, (n) => `<p>${n}</p>`)), (step) => frames.push(step));
-    const added = [target.querySelectorAll('p').length];
-    for (let n = 0; n < 4; n++) {
-      const before = target.querySelectorAll('p').length;
-      frames.shift()!();
-      added.push(target.querySelectorAll('p').length - before);
-    }
-    // Each frame of 80 ms is followed by one a quarter larger.
-    for (let n = 1; n < added.length; n++) expect(added[n] / added[n - 1]).toBeCloseTo(1.25, 1);
+    const added = addedPerFrame(target, frames, 3);
+    // The first frame took 62.5 ms: the next is 1.6 times larger, not twice,
+    // and that fills the frame's time.
+    expect(added).toEqual([250, 400, 400, 400]);
+  });
+
+  // Deep in a tree each node costs more than near the top: a frame sized
+  // by the one before stops once its time is up, whatever it was asked.
+  it('stops a frame once its time is up, before the nodes it was sized for', () => {
+    const target = document.createElement('article');
+    let cost = 0.001;
+    workClock(target, () => cost);
+    const frames: (() => void)[] = [];
+    showInSlices(target, sanitised(repeat(20000, (n) => `<p>${n}</p>`)), (step) => frames.push(step));
+    const added = addedPerFrame(target, frames, 4, (n) => {
+      if (n === 3) cost = 0.08;
+    });
+    // Asked for 4,000 paragraphs, the frame puts in pieces of 500 until 100 ms are gone.
+    expect(added).toEqual([250, 500, 1000, 2000, 1500]);
   });
 
   it('puts the top at once and the rest a slice per frame, and stops when told', () => {

@@ -276,6 +276,10 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<Elem
 const FRAME_MS = 100;
 const SLOW_FRAME_MS = 250;
 const FIRST_FRAME_NODES = 500;
+// Nodes put in between two looks at the clock: the cost of a node can jump
+// within a frame too (deep in a tree each one costs more), and a frame of
+// 33,000 list items took 350 ms instead of the hundred it was sized for.
+const FRAME_PIECE = 1000;
 
 // Elements laid out as part of a line of text.
 const PHRASING = new Set([
@@ -312,7 +316,7 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
     if (stopped) return;
     const start = performance.now();
     for (let left = frameNodes; left > 0; ) {
-      const piece = slices.take(left);
+      const piece = slices.take(Math.min(left, FRAME_PIECE));
       if (piece === null) break;
       if ('open' in piece) {
         const copy = piece.open.cloneNode(false) as Element;
@@ -323,6 +327,8 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
         piece.into.append(...piece.nodes);
         left -= piece.weight;
       }
+      // A frame whose time is up leaves the rest to the next.
+      if (left > 0 && performance.now() - start >= FRAME_MS) break;
     }
     // Laid out now, so the time taken counts what the frame costs.
     void target.scrollHeight;
