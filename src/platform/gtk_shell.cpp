@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "platform/graphics.hpp"
 #include "platform/gtk_shell_internal.hpp"
 #include "platform/main_thread.hpp"
 
@@ -284,6 +285,12 @@ int ShellBuilder::run(AppConfig config, int argc, char** argv) {
     unsetenv("WEBKIT_INSPECTOR_SERVER");
     unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
+  // Without a GPU, OpenGL is a software rasteriser, and the web process's
+  // painting through it held frames up to a second and a half at start-up
+  // and a second while a long document was shown, the page's own thread free
+  // meanwhile. Its painter on the CPU is far faster there. The web process
+  // takes the setting from the environment; one the user set stays.
+  if (!has_render_node()) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
   GError* error = nullptr;
   if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
     fatal(std::string("Failed to initialize gtk backend!: ") + (error ? error->message : "unknown error"));
