@@ -126,6 +126,16 @@ class RunRaces : public testing::TestWithParam<std::string> {
 
   Json ports() { return call("list_ports", Json::object()).value("ok", Json()); }
 
+  // Starts a program that ignores the interrupt, its output marked with
+  // n squared, and stops it once it holds the terminal.
+  void start_deaf_and_stop(int n) {
+    const auto line = fmt::format("sh -c 'trap \"\" INT; echo deaf-$(({0}*{0})); exec sleep 3{0}'", n);
+    ASSERT_TRUE(call("start_project", start_args("s", line, m_root, quelto_test::free_port_run(1))).contains("ok"));
+    ASSERT_TRUE(m_runner->wait_output("s", fmt::format("deaf-{}", n * n))) << m_runner->output("s");
+    ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
+    ASSERT_TRUE(call("stop_project", {{"projectId", "s"}}).contains("ok"));
+  }
+
   // The `project-exited` payloads of the session so far.
   std::vector<Json> exits() {
     std::vector<Json> out;
@@ -204,13 +214,7 @@ TEST_P(RunRaces, AStartTypedBeforeASlowShellsFirstPromptRuns) {
 // A program that ignores the interrupt is ended all the same, and its port
 // stays booked until it has.
 TEST_P(RunRaces, StopEndsAProgramThatIgnoresTheInterrupt) {
-  const auto port = quelto_test::free_port_run(1);
-  ASSERT_TRUE(call("start_project",
-                   start_args("s", "sh -c 'trap \"\" INT; echo deaf-$((4*4)); exec sleep 32'", m_root, port))
-                  .contains("ok"));
-  ASSERT_TRUE(m_runner->wait_output("s", "deaf-16")) << m_runner->output("s");
-  ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
-  ASSERT_TRUE(call("stop_project", {{"projectId", "s"}}).contains("ok"));
+  ASSERT_NO_FATAL_FAILURE(start_deaf_and_stop(4));
   EXPECT_EQ(ports().size(), 1u);
   const auto exited = m_runner->wait_event("project-exited", "s", 10s);
   ASSERT_TRUE(exited);
@@ -237,13 +241,7 @@ TEST_P(RunRaces, AStopWaitsOutASlowPromptHookAfterTheProgramEnded) {
   ASSERT_TRUE(settled.contains("ok")) << settled.dump();
   ASSERT_TRUE(wait_exits(1)) << m_runner->output("s");
   const auto before = exits().size();
-  const auto port = quelto_test::free_port_run(1);
-  ASSERT_TRUE(call("start_project",
-                   start_args("s", "sh -c 'trap \"\" INT; echo deaf-$((5*5)); exec sleep 35'", m_root, port))
-                  .contains("ok"));
-  ASSERT_TRUE(m_runner->wait_output("s", "deaf-25")) << m_runner->output("s");
-  ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
-  ASSERT_TRUE(call("stop_project", {{"projectId", "s"}}).contains("ok"));
+  ASSERT_NO_FATAL_FAILURE(start_deaf_and_stop(5));
   ASSERT_TRUE(wait_exits(before + 1)) << m_runner->output("s");
   EXPECT_EQ(ports(), Json::array());
 }

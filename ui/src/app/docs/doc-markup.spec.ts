@@ -149,43 +149,41 @@ describe('showInSlices', () => {
     expect([...tail.childNodes].slice(-5).map((node) => node.textContent)).toEqual(['tail ', 'a', ' ', 'b', ' end']);
   });
 
-  // Each node costs more the more of a long document is shown: frames grew
-  // to seconds when they only ever grew.
   /**
-   * A clock that moves with the work: each paragraph put into `target`
-   * costs `cost()` ms when the clock is next looked at.
+   * Shows 20,000 paragraphs on a clock that moves with the work, each one put
+   * in costing `cost()` ms when the clock is next looked at, and answers the
+   * paragraphs each frame adds, the first frame's included; `before(n)` runs
+   * before the nth frame after the first. A paragraph is two nodes: a frame
+   * of 500 nodes adds 250 of them.
    */
-  function workClock(target: Element, cost: () => number): void {
+  function paragraphsPerFrame(cost: () => number, count: number, before?: (n: number) => void): number[] {
+    const target = document.createElement('article');
+    const shown = () => target.getElementsByTagName('p').length;
     let clock = 0;
     let counted = 0;
     vi.spyOn(performance, 'now').mockImplementation(() => {
-      const shown = target.getElementsByTagName('p').length;
-      clock += (shown - counted) * cost();
-      counted = shown;
+      const now = shown();
+      clock += (now - counted) * cost();
+      counted = now;
       return clock;
     });
-  }
-
-  /** The paragraphs each frame adds, the first frame's included. */
-  function addedPerFrame(target: Element, frames: (() => void)[], count: number, before?: (n: number) => void) {
-    const added = [target.getElementsByTagName('p').length];
+    const frames: (() => void)[] = [];
+    showInSlices(target, sanitised(repeat(20000, (n) => `<p>${n}</p>`)), (step) => frames.push(step));
+    const added = [shown()];
     for (let n = 0; n < count; n++) {
       before?.(n);
-      const shown = target.getElementsByTagName('p').length;
+      const at = shown();
       frames.shift()!();
-      added.push(target.getElementsByTagName('p').length - shown);
+      added.push(shown() - at);
     }
     return added;
   }
 
-  // A paragraph is two nodes: a frame of 500 nodes adds 250 of them.
+  // Each node costs more the more of a long document is shown: frames grew
+  // to seconds when they only ever grew.
   it('halves the work of a frame after a slow one, down to where it started', () => {
-    const target = document.createElement('article');
     let cost = 0.001;
-    workClock(target, () => cost);
-    const frames: (() => void)[] = [];
-    showInSlices(target, sanitised(repeat(20000, (n) => `<p>${n}</p>`)), (step) => frames.push(step));
-    const added = addedPerFrame(target, frames, 8, (n) => {
+    const added = paragraphsPerFrame(() => cost, 8, (n) => {
       if (n === 3) cost = 1;
     });
     // Once each paragraph costs a millisecond, a frame stops at its first
@@ -196,11 +194,7 @@ describe('showInSlices', () => {
   // A frame's cost per node can jump: doubled after a frame of 88 ms, the
   // next took close to a second.
   it('grows the work of a frame no further than its time allows', () => {
-    const target = document.createElement('article');
-    workClock(target, () => 0.25);
-    const frames: (() => void)[] = [];
-    showInSlices(target, sanitised(repeat(20000, (n) => `<p>${n}</p>`)), (step) => frames.push(step));
-    const added = addedPerFrame(target, frames, 3);
+    const added = paragraphsPerFrame(() => 0.25, 3);
     // The first frame took 62.5 ms: the next is 1.6 times larger, not twice,
     // and that fills the frame's time.
     expect(added).toEqual([250, 400, 400, 400]);
@@ -209,12 +203,8 @@ describe('showInSlices', () => {
   // Deep in a tree each node costs more than near the top: a frame sized
   // by the one before stops once its time is up, whatever it was asked.
   it('stops a frame once its time is up, before the nodes it was sized for', () => {
-    const target = document.createElement('article');
     let cost = 0.001;
-    workClock(target, () => cost);
-    const frames: (() => void)[] = [];
-    showInSlices(target, sanitised(repeat(20000, (n) => `<p>${n}</p>`)), (step) => frames.push(step));
-    const added = addedPerFrame(target, frames, 4, (n) => {
+    const added = paragraphsPerFrame(() => cost, 4, (n) => {
       if (n === 3) cost = 0.08;
     });
     // Asked for 4,000 paragraphs, the frame puts in pieces of 500 until 100 ms are gone.
