@@ -83,6 +83,7 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
 
     const shown = [...root.querySelectorAll<HTMLElement>(controls)].filter((el) => {
       if (el.closest('.xterm')) return false; // the emulator's own input helper
+      if (el.closest('[inert]')) return false; // no one can reach it
       if (!el.checkVisibility({ visibilityProperty: true })) return false;
       const r = el.getBoundingClientRect();
       return r.width > 0 && r.height > 0;
@@ -132,7 +133,7 @@ export async function auditLayout(page: Page, scope: string): Promise<string[]> 
     const marks = [...root.querySelectorAll<HTMLElement>('[title], [role=img]')].filter(
       (el) =>
         !el.matches(controls) &&
-        !el.closest('.xterm') &&
+        !el.closest('.xterm, [inert]') &&
         el.checkVisibility({ visibilityProperty: true }),
     );
     for (const el of marks) {

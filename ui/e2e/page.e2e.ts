@@ -24,6 +24,24 @@ test.describe('the page', () => {
     expect(problems.list.filter((p) => p.startsWith('policy:'))).toEqual([]);
   });
 
+  test('the sample drawn behind the page after start-up is out of reach', async ({ page }) => {
+    await page.goto('/');
+    // Caught while it is drawn: its link must not take the focus.
+    const reached = await page.waitForFunction(
+      () => {
+        const link = [...document.querySelectorAll<HTMLElement>('body > div a[href]')].find(
+          (a) => a.closest('.markdown-body') !== null,
+        );
+        if (!link) return null;
+        link.focus();
+        return { focused: document.activeElement === link, inert: link.closest('[inert]') !== null };
+      },
+      undefined,
+      { polling: 'raf', timeout: 15_000 },
+    );
+    expect(await reached.jsonValue()).toEqual({ focused: false, inert: true });
+  });
+
   test('serves the page for unknown paths', async ({ request }) => {
     const reply = await request.get('/no/such/route');
     expect(reply.headers()['content-security-policy']).toContain("script-src 'self' 'sha256-");

@@ -393,7 +393,8 @@ export function warmUpWhenIdle(styleClass: string): void {
     void sanitizeDocument(SAMPLE, async () => true).then((doc) => {
       if (doc === null) return;
       const frame = document.createElement('div');
-      frame.setAttribute('aria-hidden', 'true');
+      // Out of the tab order and the accessibility tree: the sample has a link.
+      frame.inert = true;
       frame.style.cssText =
         'position:fixed;left:0;top:0;width:480px;height:360px;z-index:-1;display:flex;border:1px solid;' +
         'border-radius:12px;overflow:hidden;pointer-events:none';
