@@ -54,7 +54,12 @@ inline constexpr std::chrono::milliseconds kSettleLimit{2000};
 inline constexpr std::chrono::milliseconds kFirstPromptLimit{10000};
 inline constexpr std::chrono::milliseconds kAssessLimit{3000};
 inline constexpr std::chrono::milliseconds kCommandGrace{500};
-inline constexpr std::chrono::milliseconds kStopLimit{5000};
+// A stopped run's programs are killed kStopKill after the stop at the
+// latest; the shell then still runs its prompt hooks before it reports the
+// end, which takes a while on a busy machine.
+inline constexpr std::chrono::milliseconds kStopTerminate{2000};
+inline constexpr std::chrono::milliseconds kStopKill{4000};
+inline constexpr std::chrono::milliseconds kStopLimit = kStopKill + std::chrono::milliseconds{4000};
 inline constexpr std::chrono::milliseconds kCloseLimit{3000};
 
 // What the session is opened for.

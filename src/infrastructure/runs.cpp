@@ -1,6 +1,8 @@
 #include "infrastructure/runs.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "domain/port_command.hpp"
@@ -59,16 +61,25 @@ Answer await_answer(pty_manager::ShellActivity& activity, const pty_manager::She
 
 // Drops the unfinished line the shell waits to have completed. zsh lets an
 // interrupt pass that comes while it is still drawing its continuation
-// prompt, so it is sent again until the shell's new prompt comes.
+// prompt, so it is sent again until the shell's new prompt comes, but only
+// while its editor holds the terminal: typed into the prompt hooks that
+// follow an interrupt that did its work, it would cut them short, the
+// shell's report with them.
 void cancel_line(pty_manager::PtyState& pty, const pty_manager::PtySession& shell, const std::string& id) {
   using Clock = std::chrono::steady_clock;
   constexpr std::chrono::milliseconds kAgain{250};
+  constexpr std::chrono::milliseconds kCheck{20};
   auto& activity = *shell.activity;
   const auto finished = activity.view().finished;
   const auto deadline = Clock::now() + pty_manager::kSettleLimit;
-  while (Clock::now() < deadline) {
-    if (!pty.write_to(id, shell, kCtrlC)) return;
-    const auto view = activity.wait(kAgain, [&](const auto& v) { return v.ended || v.finished > finished; });
+  std::optional<Clock::time_point> typed;
+  for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+    const bool editing = shell.master.foreground_group() == shell.shell_pid && shell.master.line_editing();
+    if (editing && (!typed || now - *typed >= kAgain)) {
+      if (!pty.write_to(id, shell, kCtrlC)) return;
+      typed = now;
+    }
+    const auto view = activity.wait(kCheck, [&](const auto& v) { return v.ended || v.finished > finished; });
     if (view.ended || view.finished > finished) return;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -39,11 +40,14 @@ constexpr std::size_t kDrainLimit = std::size_t{1} << 20;
 
 constexpr unsigned kEndCheckReads = 64;
 
-// A stopped run is watched this often. A group that holds the terminal that
-// long after the stop is terminated, and killed after the second bound.
+// A stopped run is watched this often. A group that holds the terminal
+// kStopTerminate after the stop is terminated, and killed at kStopKill.
 constexpr std::chrono::milliseconds kStopCheck{20};
-constexpr std::chrono::milliseconds kStopTerminate{2000};
-constexpr std::chrono::milliseconds kStopKill{4000};
+// A shell interrupted by a stop that waits at its editor this long, with
+// nothing to read either way, lost its end report to the interrupt.
+constexpr std::chrono::milliseconds kStopAtPrompt{200};
+// The code a shell reports for a line ended by an interrupt.
+constexpr std::int32_t kInterruptedCode = 130;
 
 enum class ReadResult { Data, Again, End };
 
@@ -234,7 +238,8 @@ class SessionReader {
   // line itself) no group is signalled yet; each group that takes the
   // terminal later, and each that lives on after the shell's end mark, is
   // interrupted, then terminated and at last killed. The shell only gets an
-  // interrupt typed, once, when it keeps the terminal long.
+  // interrupt typed, once, when it keeps the terminal long. A shell left at
+  // its editor by an interrupt, with no end report, has ended the line.
   void watch_stop() {
     if (!m_stop) return;
     const auto now = std::chrono::steady_clock::now();
@@ -252,6 +257,7 @@ class SessionReader {
     if (foreground <= 0) return;
     if (foreground != m_shell_pid) {
       m_stop->shell_holds_since.reset();
+      m_stop->at_prompt_since.reset();
       m_line_groups.insert(foreground);
       if (!m_held || !m_held->groups.contains(foreground)) signal_group(foreground, elapsed, true);
       return;
@@ -263,9 +269,33 @@ class SessionReader {
     if (!m_stop->shell_holds_since) m_stop->shell_holds_since = now;
     if (!m_held && now - *m_stop->shell_holds_since >= kStopTerminate && !m_stop->shell_interrupted) {
       m_stop->shell_interrupted = true;
+      m_stop->shell_signalled = true;
       while (::write(m_reader.get(), "\x03", 1) < 0 && errno == EINTR) {
       }
+      return;
     }
+    // An interrupt that reaches the shell in its prompt hooks (a slow one of
+    // the user's, its start-up's) cuts them short, our end report with them.
+    // Its editor then waits with nothing of the line left: the line has ended.
+    if (m_held || !m_stop->shell_signalled || !waits_at_editor()) {
+      m_stop->at_prompt_since.reset();
+      return;
+    }
+    if (!m_stop->at_prompt_since) m_stop->at_prompt_since = now;
+    if (now - *m_stop->at_prompt_since < kStopAtPrompt) return;
+    m_activity->line_dropped(kInterruptedCode);
+    end_or_hold_run(kInterruptedCode);
+  }
+
+  // The shell's editor has the terminal, and all that was written either
+  // way is read. The modes come first: once the editor has set them, what
+  // the prompt hooks printed before is on its way.
+  bool waits_at_editor() const {
+    termios modes{};
+    if (::tcgetattr(m_reader.get(), &modes) != 0 || (modes.c_lflag & ICANON) != 0) return false;
+    pollfd pfd{m_reader.get(), POLLIN, 0};
+    if (::poll(&pfd, 1, 0) != 0) return false;
+    return terminal::unread_input_of(m_reader.get()) == 0;
   }
 
   // An interrupt that reaches a child the shell has forked but that runs no
@@ -282,7 +312,10 @@ class SessionReader {
       // prompt, where it would drop what is typed next. The terminal is
       // looked at again right before: the group may have ended since, and
       // the shell be running its prompt hooks, which an interrupt cuts short.
-      if (holds_terminal && ::tcgetpgrp(m_reader.get()) == group) ::kill(m_shell_pid, SIGINT);
+      if (holds_terminal && ::tcgetpgrp(m_reader.get()) == group) {
+        ::kill(m_shell_pid, SIGINT);
+        m_stop->shell_signalled = true;
+      }
       ::kill(-group, SIGINT);
       signalled.interrupted = true;
       signalled.interrupted_copy = copy;
@@ -339,6 +372,10 @@ class SessionReader {
     // Since when the shell itself holds the terminal, as last seen.
     std::optional<std::chrono::steady_clock::time_point> shell_holds_since{};
     bool shell_interrupted = false;
+    // The shell got an interrupt of the stop's, typed or sent.
+    bool shell_signalled = false;
+    // Since when the shell's editor waits, as last seen.
+    std::optional<std::chrono::steady_clock::time_point> at_prompt_since{};
   };
   std::optional<Stop> m_stop;
   // Process groups that held the terminal since the shell started its

@@ -74,6 +74,18 @@ void ShellActivity::command_finished(std::int32_t exit_code, InputCheck input) {
   m_changed.notify_all();
 }
 
+void ShellActivity::line_dropped(std::int32_t exit_code) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_typed_while_running.clear();
+    m_view.unanswered = 0;
+    m_view.phase = Phase::Prompt;
+    ++m_view.finished;
+    m_view.last_exit_code = exit_code;
+  }
+  m_changed.notify_all();
+}
+
 void ShellActivity::continuation_prompt() {
   {
     std::lock_guard lock(m_mutex);

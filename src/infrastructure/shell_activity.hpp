@@ -75,6 +75,10 @@ class ShellActivity {
   // took the others.
   void command_finished(std::int32_t exit_code, InputCheck input = {});
   void continuation_prompt();
+  // The shell is back at its editor with no mark: an interrupt cut its
+  // prompt hooks short. The command line has ended, and the interrupt
+  // dropped whatever was typed before it.
+  void line_dropped(std::int32_t exit_code);
   void shell_ended();
   void reader_closed();
 

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 // One step of what reaches a session: input written, or a mark of its shell.
 struct Step {
-  enum Kind { Input, Started, Finished, FinishedWithInputLeft, FinishedLookedAt, Continued } kind;
+  enum Kind { Input, Started, Finished, FinishedWithInputLeft, FinishedLookedAt, Continued, Dropped } kind;
   std::string input = {};
   // FinishedLookedAt: the shell looked at its input this many microseconds
   // after the lines typed so far were written.
@@ -62,6 +62,9 @@ TEST_P(Answers, FollowThePromptAndTheLinesItOwes) {
       case Step::Continued:
         activity.continuation_prompt();
         break;
+      case Step::Dropped:
+        activity.line_dropped(130);
+        break;
     }
   }
   const auto view = activity.view();
@@ -73,6 +76,7 @@ const Step kStarted{Step::Started};
 const Step kFinished{Step::Finished};
 const Step kFinishedWithInputLeft{Step::FinishedWithInputLeft};
 const Step kContinued{Step::Continued};
+const Step kDropped{Step::Dropped};
 Step typed(std::string text) { return Step{Step::Input, std::move(text)}; }
 Step finished_looked_at(std::int64_t after_us) { return Step{Step::FinishedLookedAt, {}, after_us}; }
 
@@ -110,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
              Phase::Prompt,
              1},
         Case{"HalfTypedLine", {typed("ls -l")}, Phase::Prompt, 0},
-        Case{"TwoLinesAtOnce", {typed("a\rb\r"), kStarted}, Phase::Running, 1}),
+        Case{"TwoLinesAtOnce", {typed("a\rb\r"), kStarted}, Phase::Running, 1},
+        // An interrupt that cut the shell's report short dropped the line,
+        // and whatever was typed before it.
+        Case{"DroppedWhileRunning", {typed("x\r"), kStarted, typed("y\r"), kDropped}, Phase::Prompt, 0},
+        Case{"DroppedBeforeAnAnswer", {typed("a\rb\r"), kDropped}, Phase::Prompt, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ShellActivity, WaitsForAnAnswerOrTheLimit) {

@@ -246,6 +246,27 @@ TEST_P(RunRaces, AStopWaitsOutASlowPromptHookAfterTheProgramEnded) {
   EXPECT_EQ(ports(), Json::array());
 }
 
+// Prompt hooks slower than the stop's patience: the interrupt typed into
+// the shell cuts them short, the end report with them. The run still ends,
+// and the terminal takes the next start. Here the user's start-up file
+// gives zsh a hook of three seconds, and the stop comes with the start.
+TEST_P(RunRaces, AStopEndsTheRunWhenItsInterruptCutsASlowPromptHook) {
+  if (GetParam() != "zsh") GTEST_SKIP() << "the user's start-up file here is one zsh reads";
+  const auto startup = m_runner->home() / ".oh-my-zsh";
+  fs::create_directories(startup);
+  std::ofstream(startup / "oh-my-zsh.sh") << "zmodload zsh/zselect; precmd() { zselect -t 300 }\n";
+  const auto port = quelto_test::free_port_run(1);
+  const int start = m_runner->send("start_project", start_args("s", "sleep 36", m_root, port));
+  const int stop = m_runner->send("stop_project", {{"projectId", "s"}});
+  EXPECT_TRUE(m_runner->answer(start, 60s).contains("ok"));
+  EXPECT_TRUE(m_runner->answer(stop, 60s).contains("ok"));
+  ASSERT_TRUE(wait_exits(1)) << m_runner->output("s");
+  EXPECT_EQ(ports(), Json::array());
+  const auto second = call_slow("start_project", start_args("s", "echo next-$((9*9))", m_root, port));
+  ASSERT_TRUE(second.contains("ok")) << second.dump() << "\n" << m_runner->output("s");
+  ASSERT_TRUE(m_runner->wait_output("s", "next-81")) << m_runner->output("s");
+}
+
 // A loop the shell runs itself leaves no program to signal: it gets an
 // interrupt typed once it has kept the terminal a while after the stop.
 TEST_P(RunRaces, AStopEndsALoopOfTheShellsOwn) {
@@ -329,6 +350,27 @@ TEST_P(RunRaces, LinesThatRunNothingBookNothing) {
   ASSERT_TRUE(joined.contains("err")) << joined.dump();
   EXPECT_EQ(joined["err"], "The command line in this terminal is not finished");
   EXPECT_EQ(ports(), Json::array());
+}
+
+// The interrupt that drops an unfinished line is typed again only at the
+// shell's editor: typed into a slow prompt hook of the user's, it would cut
+// the hooks short, the shell's report with them.
+TEST_P(RunRaces, AnUnfinishedLineIsDroppedThroughASlowPromptHook) {
+  if (GetParam() != "zsh") GTEST_SKIP() << "bash runs no hook of the user's before its report";
+  open();
+  type("zmodload zsh/zselect; precmd() { zselect -t 70 }; echo hooked-$((8*8))\r");
+  ASSERT_TRUE(m_runner->wait_output("s", "hooked-64")) << m_runner->output("s");
+  const auto port = quelto_test::free_port_run(1);
+  Json answer;
+  for (int k = 0; k < 100; ++k) {
+    answer = call("start_project", start_args("s", "echo 'open", m_root, port));
+    if (answer.value("err", "") != "A command is already running in this terminal") break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(answer.value("err", ""), "The command is not complete") << answer.dump();
+  const auto next = call_slow("start_project", start_args("s", "echo fine-$((7*11))", m_root, port));
+  ASSERT_TRUE(next.contains("ok")) << next.dump() << "\n" << m_runner->output("s");
+  ASSERT_TRUE(m_runner->wait_output("s", "fine-77")) << m_runner->output("s");
 }
 
 // A nested shell prints the same marks as the session's own: they neither
