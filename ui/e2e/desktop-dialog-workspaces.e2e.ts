@@ -1,5 +1,5 @@
 import { Page } from '@playwright/test';
-import { HostScript, hostCalls, hostFile, installHost, releaseHeld } from './desktop-host';
+import { HostScript, holdFromNow, hostCalls, hostFile, installHost, releaseHeld } from './desktop-host';
 import { project } from '../src/testing/projects';
 import { Workspace } from '../src/app/workspaces/workspace.model';
 import { expect, test } from './fixtures';
@@ -177,11 +177,15 @@ test.describe('branch switch dialog and the shown workspace', () => {
     await paletteSwitchTo(page, 'Beta');
     // The switch keeps its dialog, still on Alpha's projects.
     await expect(box.getByRole('button', { name: 'Switching…' })).toBeVisible();
+    // Once the switch has reported, Escape closes the dialog, even while
+    // the branches are read again.
+    await holdFromNow(page, 'list_git_branches');
     await releaseHeld(page, 'switch_branch');
     await expect(box.locator('.branch-plan-row')).toContainText('Created, tracking origin');
     await expect(box.locator('.branch-group')).toHaveText(/api, web/);
     await page.keyboard.press('Escape');
     await expect(box).toBeHidden();
+    await releaseHeld(page, 'list_git_branches');
     expect((await hostCalls(page, 'switch_branch')).map((c) => c.args['path'])).toEqual(['/srv/a/api']);
     expect(problems.list).toEqual([]);
   });

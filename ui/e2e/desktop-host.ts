@@ -48,6 +48,7 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
       __hostCalls: HostCall[];
       __hostFiles: typeof files;
       __hostRelease: (cmd: string) => void;
+      __hostHold: (cmd: string) => void;
     };
     host.__hostCalls = calls;
     host.__hostFiles = files;
@@ -56,6 +57,9 @@ export async function installHost(page: Page, script: HostScript): Promise<void>
       const waiting = held.get(cmd) ?? [];
       held.delete(cmd);
       for (const answer of waiting) answer();
+    };
+    host.__hostHold = (cmd) => {
+      if (!held.has(cmd)) held.set(cmd, []);
     };
 
     function store(cmd: string, args: Record<string, unknown>): unknown {
@@ -142,6 +146,11 @@ export function renderedMarkdown(...texts: string[]): Reply[] {
 /** Lets the held calls of a command answer, and its later calls answer at once. */
 export async function releaseHeld(page: Page, cmd: string): Promise<void> {
   await page.evaluate((name) => (window as unknown as { __hostRelease: (cmd: string) => void }).__hostRelease(name), cmd);
+}
+
+/** Holds the answers of a command's calls from now on, until `releaseHeld`. */
+export async function holdFromNow(page: Page, cmd: string): Promise<void> {
+  await page.evaluate((name) => (window as unknown as { __hostHold: (cmd: string) => void }).__hostHold(name), cmd);
 }
 
 export function hostCalls(page: Page, cmd?: string): Promise<HostCall[]> {

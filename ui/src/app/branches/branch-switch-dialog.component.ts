@@ -414,11 +414,13 @@ export class BranchSwitchDialogComponent implements AfterViewInit {
       );
       this.rows.set(reported);
       this.applied.set(true);
-      await this.loadBranches();
     } finally {
       this.applying.set(false);
       afterNextRender(() => this.keepFocusInside(), { injector: this.injector });
     }
+    // The switch is over once it has reported: the dialog may close while
+    // the branches it made are read again.
+    await this.loadBranches();
   }
 
   /** Whether a switch is under way; the dialog cannot close meanwhile. */
