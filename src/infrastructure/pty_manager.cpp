@@ -12,6 +12,7 @@
 
 #include "domain/path_text.hpp"
 #include "infrastructure/process/child_watch.hpp"
+#include "infrastructure/process/process_group.hpp"
 #include "infrastructure/process/spawn.hpp"
 #include "infrastructure/session_reader.hpp"
 #include "infrastructure/terminal/startup_files.hpp"
@@ -172,7 +173,7 @@ ShellState assess_shell(const PtySession& session) {
   for (;;) {
     const auto view = activity.view();
     if (view.ended) return ShellState::Ended;
-    const pid_t foreground = session.master.foreground_group();
+    const pid_t foreground = process::foreground_or_shell(session.master.foreground_group(), session.shell_pid);
     const auto now = Clock::now();
     // A shell that is still starting is given the longer time.
     const bool late =

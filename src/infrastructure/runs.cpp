@@ -7,6 +7,7 @@
 
 #include "domain/port_command.hpp"
 #include "domain/text/utf8.hpp"
+#include "infrastructure/process/process_group.hpp"
 
 namespace quelto_app_lib::infrastructure::runs {
 namespace {
@@ -74,7 +75,9 @@ void cancel_line(pty_manager::PtyState& pty, const pty_manager::PtySession& shel
   const auto deadline = Clock::now() + pty_manager::kSettleLimit;
   std::optional<Clock::time_point> typed;
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-    const bool editing = shell.master.foreground_group() == shell.shell_pid && shell.master.line_editing();
+    const bool editing =
+        process::foreground_or_shell(shell.master.foreground_group(), shell.shell_pid) == shell.shell_pid &&
+        shell.master.line_editing();
     if (editing && (!typed || now - *typed >= kAgain)) {
       if (!pty.write_to(id, shell, kCtrlC)) return;
       typed = now;

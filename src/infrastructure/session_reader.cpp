@@ -250,7 +250,7 @@ class SessionReader {
       return;
     }
     const auto elapsed = now - m_stop->since;
-    const pid_t foreground = ::tcgetpgrp(m_reader.get());
+    const pid_t foreground = process::foreground_or_shell(::tcgetpgrp(m_reader.get()), m_shell_pid);
     if (m_held) {
       for (const pid_t group : m_held->groups) signal_group(group, elapsed, group == foreground);
     }

@@ -59,6 +59,11 @@ bool group_alive(pid_t group) {
   return static_cast<bool>(ec);
 }
 
+pid_t foreground_or_shell(pid_t foreground, pid_t shell) {
+  if (foreground <= 0 || foreground == shell) return foreground;
+  return ::kill(-foreground, 0) != 0 && errno == ESRCH ? shell : foreground;
+}
+
 std::optional<ProgramImage> program_image(pid_t pid) {
   const std::filesystem::path proc = "/proc/" + std::to_string(pid);
   std::error_code ec;
