@@ -74,11 +74,16 @@ void cancel_line(pty_manager::PtyState& pty, const pty_manager::PtySession& shel
   const auto finished = activity.view().finished;
   const auto deadline = Clock::now() + pty_manager::kSettleLimit;
   std::optional<Clock::time_point> typed;
+  // Once the editor has let the terminal go after an interrupt, the shell
+  // took it: its report may still be on its way, and another interrupt
+  // would bring a second one that a later line would take for its answer.
+  bool taken = false;
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
     const bool editing =
         process::foreground_or_shell(shell.master.foreground_group(), shell.shell_pid) == shell.shell_pid &&
         shell.master.line_editing();
-    if (editing && (!typed || now - *typed >= kAgain)) {
+    if (typed && !editing) taken = true;
+    if (editing && !taken && (!typed || now - *typed >= kAgain)) {
       if (!pty.write_to(id, shell, kCtrlC)) return;
       typed = now;
     }
