@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -291,8 +290,7 @@ class SessionReader {
   // way is read. The modes come first: once the editor has set them, what
   // the prompt hooks printed before is on its way.
   bool waits_at_editor() const {
-    termios modes{};
-    if (::tcgetattr(m_reader.get(), &modes) != 0 || (modes.c_lflag & ICANON) != 0) return false;
+    if (!terminal::line_editing_of(m_reader.get())) return false;
     pollfd pfd{m_reader.get(), POLLIN, 0};
     if (::poll(&pfd, 1, 0) != 0) return false;
     return terminal::unread_input_of(m_reader.get()) == 0;

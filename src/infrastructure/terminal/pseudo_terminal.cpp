@@ -48,9 +48,11 @@ std::expected<void, std::string> PseudoTerminal::resize(TerminalSize size) const
   return {};
 }
 
-bool PseudoTerminal::line_editing() const {
+bool PseudoTerminal::line_editing() const { return line_editing_of(m_master.get()); }
+
+bool line_editing_of(int master_fd) {
   termios modes{};
-  return ::tcgetattr(m_master.get(), &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+  return ::tcgetattr(master_fd, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
 }
 
 pid_t PseudoTerminal::foreground_group() const { return ::tcgetpgrp(m_master.get()); }

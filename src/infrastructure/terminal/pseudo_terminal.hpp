@@ -57,6 +57,10 @@ class PseudoTerminal {
 // master `master_fd` has not read yet; 0 when that cannot be told.
 std::size_t unread_input_of(int master_fd);
 
+// Whether the terminal of the master `master_fd` is in a line editor's
+// modes (canonical input off).
+bool line_editing_of(int master_fd);
+
 // How long a write waits for a terminal that takes no input (the program in
 // it does not read): the caller holds the main thread meanwhile.
 inline constexpr std::chrono::milliseconds kWriteLimit{3000};
