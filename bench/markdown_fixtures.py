@@ -5,6 +5,7 @@ under a given size and ending in a known text:
 - table: a table of short rows (4,000 rows at 370 KB);
 - quotes: quotes nested inside each other (50,000 deep at 50 KB);
 - lists: lists nested inside each other (50,000 deep at 100 KB);
+- emphasis: emphasis nested inside itself (66,000 deep at 400 KB);
 - paragraph: one paragraph of words, inline code, emphasis and links;
 - code: one fenced code block;
 - line: one fenced code block that is one long line (minified JSON);
@@ -47,6 +48,11 @@ def quotes(size):
 def lists(size):
     tail = END + "\n"
     return "- " * ((size - len(tail)) // 2) + tail
+
+
+def emphasis(size):
+    depth = (size - len(END) - 3) // 6
+    return "*a " * depth + "b" + " a*" * depth + " " + END + "\n"
 
 
 def filled(size, piece):
@@ -97,7 +103,7 @@ def fences(size):
     return "```\na\n```\n" * ((size - 100) // 10) + END + "\n"
 
 
-KINDS = {"table": table, "quotes": quotes, "lists": lists, "paragraph": paragraph, "code": code, "line": line,
+KINDS = {"table": table, "quotes": quotes, "lists": lists, "emphasis": emphasis, "paragraph": paragraph, "code": code, "line": line,
          "rules": rules, "fences": fences}
 
 if __name__ == "__main__":

@@ -4,9 +4,12 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "base/fatal.hpp"
 
@@ -27,6 +30,106 @@ struct CharFree {
 // where the sanitiser drops them, and "tasklist" would make checkboxes, which
 // documents may not hold; its items keep their "[x]" and "[ ]" as text.
 constexpr const char* kExtensions[] = {"table", "strikethrough", "autolink"};
+
+// Quotes and lists shown inside each other; deeper ones give their blocks to
+// the one around them. Past a few dozen levels the text stands beyond the
+// panel's edge, while the page pays for every level: 50,000 nested quotes
+// froze it for seconds, and the browser's own limit (512) still drew them
+// out of sight.
+constexpr int kNestingLevels = 32;
+// Emphasis, strong text and struck text nested deeper than this give their
+// content to the one around them when one of their own kind is among those,
+// which looks just the same: each level is a box on every line of the text.
+constexpr int kInlineNestingLevels = 8;
+
+enum class Kind { other, block, emphasis, strong, struck };
+
+Kind kind_of(cmark_node* node) {
+  switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_BLOCK_QUOTE:
+    case CMARK_NODE_LIST:
+      return Kind::block;
+    case CMARK_NODE_EMPH:
+      return Kind::emphasis;
+    case CMARK_NODE_STRONG:
+      return Kind::strong;
+    default:
+      return std::string_view(cmark_node_get_type_string(node)) == "strikethrough" ? Kind::struck : Kind::other;
+  }
+}
+
+// The nesting around a node, in the kinds that count.
+struct Nesting {
+  int blocks = 0;
+  int inlines = 0;
+  std::array<int, 3> of_kind{};
+
+  void step(cmark_node* node, int by) {
+    const Kind kind = kind_of(node);
+    if (kind == Kind::block) {
+      blocks += by;
+    } else if (kind != Kind::other) {
+      inlines += by;
+      of_kind[static_cast<std::size_t>(kind) - static_cast<std::size_t>(Kind::emphasis)] += by;
+    }
+  }
+
+  bool too_deep_for(cmark_node* node) const {
+    const Kind kind = kind_of(node);
+    if (kind == Kind::block) return blocks >= kNestingLevels;
+    return kind != Kind::other && inlines >= kInlineNestingLevels &&
+           of_kind[static_cast<std::size_t>(kind) - static_cast<std::size_t>(Kind::emphasis)] > 0;
+  }
+};
+
+// Puts the content of a node, or of a list's items, where it stands, and frees it.
+void unwrap(cmark_node* node) {
+  const bool list = cmark_node_get_type(node) == CMARK_NODE_LIST;
+  for (cmark_node* holder = list ? cmark_node_first_child(node) : node; holder != nullptr;
+       holder = list ? cmark_node_next(holder) : nullptr) {
+    while (cmark_node* child = cmark_node_first_child(holder)) {
+      if (!cmark_node_insert_before(node, child)) fatal("a nested node could not move up");
+    }
+  }
+  cmark_node_free(node);
+}
+
+// The node after `node` and all beneath it, or null at the end; `nesting`
+// stays the nesting around the node answered.
+cmark_node* after_subtree(cmark_node* node, cmark_node* document, Nesting& nesting) {
+  while (node != document) {
+    if (cmark_node* next = cmark_node_next(node)) return next;
+    node = cmark_node_parent(node);
+    nesting.step(node, -1);
+  }
+  return nullptr;
+}
+
+// In one pass, with no recursion: a document may nest hundreds of thousands deep.
+void flatten_deep_nesting(cmark_node* document) {
+  Nesting nesting;
+  cmark_node* node = cmark_node_first_child(document);
+  while (node != nullptr) {
+    if (nesting.too_deep_for(node)) {
+      cmark_node* parent = cmark_node_parent(node);
+      cmark_node* before = cmark_node_previous(node);
+      unwrap(node);
+      // Its content, if any, comes next, at this same depth.
+      node = before != nullptr ? cmark_node_next(before) : cmark_node_first_child(parent);
+      if (node == nullptr) {
+        nesting.step(parent, -1);
+        node = after_subtree(parent, document, nesting);
+      }
+      continue;
+    }
+    if (cmark_node* child = cmark_node_first_child(node)) {
+      nesting.step(node, 1);
+      node = child;
+      continue;
+    }
+    node = after_subtree(node, document, nesting);
+  }
+}
 
 }  // namespace
 
@@ -52,6 +155,7 @@ std::string markdown_to_html(std::string_view markdown) {
   cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
   const std::unique_ptr<cmark_node, NodeFree> document(cmark_parser_finish(parser.get()));
   if (!document) fatal("cmark_parser_finish failed");
+  flatten_deep_nesting(document.get());
   // The list belongs to the parser.
   const std::unique_ptr<char, CharFree> html(
       cmark_render_html(document.get(), options, cmark_parser_get_syntax_extensions(parser.get())));

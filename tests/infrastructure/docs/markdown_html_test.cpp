@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,102 @@ TEST(MarkdownToHtml, RendersGithubFlavour) {
 TEST(MarkdownToHtml, ReplacesNulAndTakesTheWholeText) {
   using namespace std::string_literals;
   EXPECT_EQ(docs::markdown_to_html("a\0b"s), "<p>a\xEF\xBF\xBD" "b</p>\n");
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t n = 0; n < times; ++n) out += text;
+  return out;
+}
+
+std::size_t count(const std::string& text, std::string_view part) {
+  std::size_t found = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+  return found;
+}
+
+// Quotes and lists nested past 32 levels show as the 32nd: their blocks, in
+// order, go to it, and what follows the deep part stays where it was.
+TEST(MarkdownToHtml, NestingPastThirtyTwoLevelsGoesToTheThirtySecond) {
+  struct Nesting {
+    const char* name;
+    const char* level;  // the markers of one level
+    const char* tag;
+  };
+  for (const Nesting& n : {Nesting{"quotes", "> ", "<blockquote>"}, Nesting{"lists", "- ", "<ul>"},
+                           Nesting{"ordered lists", "1. ", "<ol>"}, Nesting{"quotes of lists", "> - ", "<ul>"}}) {
+    SCOPED_TRACE(n.name);
+    const std::size_t per_repeat = std::string_view(n.level) == "> - " ? 2 : 1;
+    const std::string at_limit = docs::markdown_to_html(repeated(n.level, 32 / per_repeat) + "end\n\nafter\n");
+    EXPECT_EQ(count(at_limit, n.tag), 32 / per_repeat);
+    EXPECT_NE(at_limit.find(">end<"), std::string::npos);
+    for (const std::size_t levels : {33, 40, 1000}) {
+      SCOPED_TRACE(levels);
+      EXPECT_EQ(docs::markdown_to_html(repeated(n.level, levels / per_repeat + 1) + "end\n\nafter\n"), at_limit);
+    }
+  }
+}
+
+TEST(MarkdownToHtml, BlocksPastTheNestingLimitKeepTheirOrder) {
+  const std::string deepest(32, '>');
+  const std::string markdown = deepest + " a\n" + deepest + "\n" + deepest + " > b\n" + deepest + " >\n" + deepest +
+                               " > > c\n" + deepest + " > >\n" + deepest + " > > - d\n" + deepest + " > > - e\n" +
+                               deepest + " > >\n" + deepest + " > > >\n" + deepest + "\n" + deepest + " f\n\ng\n";
+  EXPECT_EQ(docs::markdown_to_html(markdown), repeated("<blockquote>\n", 32) +
+                                                  "<p>a</p>\n<p>b</p>\n<p>c</p>\n<p>d</p>\n<p>e</p>\n<p>f</p>\n" +
+                                                  repeated("</blockquote>\n", 32) + "<p>g</p>\n");
+}
+
+TEST(MarkdownToHtml, QuotesNestedFourHundredThousandDeepShowTheirText) {
+  const std::string html = docs::markdown_to_html(std::string(400'000, '>') + " the end\n");
+  EXPECT_EQ(count(html, "<blockquote>"), 32U);
+  EXPECT_NE(html.find("<p>the end</p>"), std::string::npos);
+}
+
+// The text of some HTML, without its tags.
+std::string text_of(std::string_view html) {
+  std::string text;
+  bool in_tag = false;
+  for (const char c : html) {
+    if (c == '<' || c == '>') {
+      in_tag = c == '<';
+    } else if (!in_tag) {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// Emphasis and the like look the same inside one of their own kind: past 8 levels they give way to it.
+TEST(MarkdownToHtml, InlineNestingPastEightLevelsGivesWayToItsOwnKind) {
+  struct Inline {
+    const char* name;
+    std::string markdown;
+    const char* tag;
+    std::size_t kept;
+    const char* other_tag;
+    std::size_t other_kept;
+  };
+  const Inline cases[] = {
+      {"emphasis", repeated("*a ", 40) + "end" + repeated(" a*", 40), "<em>", 8, "<strong>", 0},
+      {"strong", repeated("**a ", 40) + "end" + repeated(" a**", 40), "<strong>", 8, "<em>", 0},
+      {"struck", repeated("~~a ", 40) + "end" + repeated(" a~~", 40), "<del>", 8, "<em>", 0},
+      {"strong deep in emphasis, one of its kind kept",
+       repeated("*a ", 40) + repeated("**a ", 40) + "end" + repeated(" a**", 40) + repeated(" a*", 40), "<em>", 8,
+       "<strong>", 1},
+      {"under the limit", repeated("*a ", 8) + "end" + repeated(" a*", 8), "<em>", 8, "<strong>", 0},
+  };
+  for (const Inline& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string html = docs::markdown_to_html(c.markdown);
+    EXPECT_EQ(count(html, c.tag), c.kept);
+    EXPECT_EQ(count(html, c.other_tag), c.other_kept);
+    std::string text;
+    for (const char ch : c.markdown) {
+      if (ch != '*' && ch != '~') text += ch;
+    }
+    EXPECT_EQ(text_of(html), text + "\n");
+  }
 }
 
 TEST(MarkdownToHtml, RendersOnSeveralThreadsAtOnce) {
