@@ -1,11 +1,23 @@
 import { docsApp, installHost, workStore } from './desktop-host';
 import { Project } from '../src/app/workspaces/workspace.model';
+import { Locator, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 
 const app = (): Project => docsApp({ readme: true });
 const storedList = workStore([app()]);
 
 const repeat = (count: number, piece: (n: number) => string) => Array.from({ length: count }, (_, n) => piece(n)).join('');
+
+/** Opens the README of the app, which the back end renders as `html`; answers the panel's body. */
+async function openReadme(page: Page, html: string): Promise<Locator> {
+  await installHost(page, {
+    files: { 'workspaces.bin': storedList },
+    replies: { read_project_doc: { ok: '(the Markdown text)' }, render_markdown: { ok: html } },
+  });
+  await page.goto('/');
+  await page.getByRole('button', { name: 'Open docs for app' }).click();
+  return page.locator('app-doc-panel .doc-body');
+}
 
 // READMEs that are one huge block, as the back end renders them: each used
 // to reach the sanitiser and the page in one piece. Nesting goes far past the
@@ -47,16 +59,7 @@ test.describe('a README that is one huge block', () => {
 
   for (const block of blocks) {
     test(`${block.name} is shown whole and in order`, async ({ page, problems }) => {
-      await installHost(page, {
-        files: { 'workspaces.bin': storedList },
-        replies: {
-          read_project_doc: { ok: '(the Markdown text)' },
-          render_markdown: { ok: block.html },
-        },
-      });
-      await page.goto('/');
-      await page.getByRole('button', { name: 'Open docs for app' }).click();
-      const body = page.locator('app-doc-panel .doc-body');
+      const body = await openReadme(page, block.html);
       await expect(body).toBeVisible({ timeout: 60_000 });
       // The browser's own reading of the same markup: its text and its parts.
       const expected = await page.evaluate(
@@ -78,4 +81,87 @@ test.describe('a README that is one huge block', () => {
       expect(problems.list).toEqual([]);
     });
   }
+});
+
+// What each character and picture of a paragraph is and where it is drawn, from the paragraph's corner.
+function charBoxes(paragraph: Element): string[] {
+  const base = paragraph.getBoundingClientRect();
+  const range = document.createRange();
+  const walker = document.createTreeWalker(paragraph, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+  const boxes: string[] = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!(node instanceof Text)) {
+      if (node.nodeName !== 'svg') continue;
+      const box = (node as Element).getBoundingClientRect();
+      boxes.push(`svg ${box.left - base.left},${box.top - base.top},${box.width}`);
+      continue;
+    }
+    for (let n = 0; n < node.length; n++) {
+      if (/\s/.test(node.data[n])) continue;
+      range.setStart(node, n);
+      range.setEnd(node, n + 1);
+      const box = range.getBoundingClientRect();
+      boxes.push(`${node.data[n]} ${box.left - base.left},${box.top - base.top},${box.width}`);
+    }
+  }
+  return boxes;
+}
+
+test.describe('a long paragraph', () => {
+  test.setTimeout(90_000);
+
+  const picture = (width: number) => `<svg style="display: inline" width="${width}" height="14"></svg>`;
+  // Lines that break inside emphasis, code and links, whose edges show,
+  // and lines that start with pictures; justified, its first line indented.
+  const inner = repeat(
+    5000,
+    (n) =>
+      `word <em>${n} more <strong>deep ${n}</strong> text</em> and <code>x(${n}) y z</code> ` +
+      `<a href="https://example.com/${n}">link ${n} text</a> ${picture(30)}${picture(n % 40)} `,
+  );
+
+  test('goes on screen in parts whose lines are those of the paragraph laid out whole, also after a change of width', async ({
+    page,
+    problems,
+  }) => {
+    const body = await openReadme(page, `<p align="justify" style="text-indent: 40px">${inner}the end</p>\n`);
+    await expect(body.getByText('the end')).toBeAttached({ timeout: 60_000 });
+    const compare = () =>
+      body.evaluate(
+        (element, [html, boxesOf]) => {
+          const shown = element.querySelector('p')!;
+          const whole = shown.cloneNode(false) as Element;
+          whole.innerHTML = html;
+          shown.after(whole);
+          const boxes = new Function(`return ${boxesOf}`)() as (paragraph: Element) => string[];
+          const [a, b] = [boxes(shown), boxes(whole)];
+          whole.remove();
+          // The same thing within a pixel: parts add up their heights in
+          // steps of their own, a fraction of a pixel apart.
+          const same = (x: string, y: string | undefined) => {
+            const [what, where] = x.split(' ');
+            const [other, there] = (y ?? '').split(' ');
+            const [p, q] = [where.split(',').map(Number), (there ?? '').split(',').map(Number)];
+            return what === other && p.every((v, n) => Math.abs(v - q[n]) < 1);
+          };
+          const first = a.findIndex((box, n) => !same(box, b[n]));
+          return {
+            parts: shown.querySelectorAll('[doc-lines]').length,
+            cut: shown.querySelectorAll('[doc-cut]').length,
+            chars: a.length,
+            differ: first < 0 && a.length === b.length ? null : `${first}: ${a[first]} against ${b[first]}`,
+          };
+        },
+        [`${inner}the end`, charBoxes.toString()] as const,
+      );
+    const parted = await compare();
+    expect(parted.parts).toBeGreaterThan(10);
+    expect(parted.cut).toBeGreaterThan(0);
+    expect(parted.differ).toBeNull();
+    // At another width the parts' lines would not be the paragraph's.
+    await page.setViewportSize({ width: 1024, height: 640 });
+    await expect.poll(() => body.evaluate((element) => element.querySelectorAll('[doc-lines]').length)).toBe(0);
+    expect((await compare()).differ).toBeNull();
+    expect(problems.list).toEqual([]);
+  });
 });

@@ -1,6 +1,7 @@
 import DOMPurify from 'dompurify';
 import { DOC_SANITIZE, RUN_MARK, sanitizeDocument, showInSlices } from './doc-markup';
 import { openApiMarkup } from './doc-rules';
+import { CUT_MARK, LINES_MARK } from './line-parts';
 
 const keepGoing = async () => true;
 
@@ -331,16 +332,16 @@ describe('sanitizeDocument anchors and markup', () => {
     expect(root.querySelector('input, button, select, textarea, option, form')).toBeNull();
   });
 
-  it('keeps the text of dropped controls and ordinary README markup, drops popovers and run marks', async () => {
+  it('keeps the text of dropped controls and ordinary README markup, drops popovers and our own marks', async () => {
     const root = await render(
-      `<div ${RUN_MARK}><p>own</p></div><form action="/"><button>Sign in</button><textarea>token</textarea></form>\n` +
+      `<div ${RUN_MARK}><p>own</p></div><div ${LINES_MARK}><code ${CUT_MARK}="start end">x</code></div><form action="/"><button>Sign in</button><textarea>token</textarea></form>\n` +
         '<div popover id="p">x</div><a popovertarget="p">open</a>\n' +
         '<p align="center"><img src="logo.png" width="120"></p>\n<details><summary>More</summary>text</details>\n' +
         '<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table>',
     );
     expect(root.textContent).toContain('Sign in');
     expect(root.textContent).toContain('token');
-    expect(root.querySelector(`[popover], [popovertarget], [${RUN_MARK}]`)).toBeNull();
+    expect(root.querySelector(`[popover], [popovertarget], [${RUN_MARK}], [${LINES_MARK}], [${CUT_MARK}]`)).toBeNull();
     expect(root.querySelector('p[align="center"] img[width="120"]')).not.toBeNull();
     expect(root.querySelector('details summary')?.textContent).toBe('More');
     expect(root.querySelectorAll('table td')).toHaveLength(2);

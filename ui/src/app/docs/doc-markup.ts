@@ -3,6 +3,7 @@
 // holds the page up. No state and no host calls here.
 import DOMPurify from 'dompurify';
 import { DOC_ANCHOR_PREFIX, headingSlug } from './doc-rules';
+import { LineParts } from './line-parts';
 import { TreeSlices, cutAt } from './tree-slices';
 
 /** The sanitiser's settings for documents. */
@@ -283,23 +284,26 @@ const FRAME_PIECE = 1000;
 
 // Elements laid out as part of a line of text.
 const PHRASING = new Set([
-  'a', 'abbr', 'b', 'bdi', 'bdo', 'br', 'cite', 'code', 'data', 'del', 'dfn', 'em', 'font', 'i', 'img', 'ins', 'kbd',
-  'mark', 'picture', 'q', 's', 'samp', 'small', 'source', 'span', 'strike', 'strong', 'sub', 'sup', 'time', 'tt', 'u',
-  'var', 'wbr',
+  'a', 'abbr', 'audio', 'b', 'bdi', 'bdo', 'br', 'canvas', 'cite', 'code', 'data', 'del', 'dfn', 'em', 'font', 'i',
+  'img', 'ins', 'kbd', 'mark', 'math', 'meter', 'picture', 'progress', 'q', 's', 'samp', 'small', 'source', 'span',
+  'strike', 'strong', 'sub', 'sup', 'svg', 'time', 'tt', 'u', 'var', 'video', 'wbr',
 ]);
 
 /**
- * Whether an element too big for a frame is put on screen a part at a time.
- * One that holds text and phrasing elements is one run of lines (a
- * paragraph): added to in parts, the browser lays the whole run out again
- * for each part, and far slower than the whole run at once. A bare text,
- * such as a code block's, is added to cheaply, a line at a time.
+ * Whether an element holds lines of text and phrasing elements only (a
+ * paragraph): too big for a frame, it goes on screen in parts of whole
+ * lines. A bare text, such as a code block's, is added to cheaply as it is,
+ * a part at a time.
  */
-function opensInParts(element: Element): boolean {
-  if (element.firstElementChild === null || element.localName === 'pre') return true;
-  for (const child of element.children) if (!PHRASING.has(child.localName)) return true;
-  return false;
+function holdsLines(element: Element): boolean {
+  if (element.firstElementChild === null || element.localName === 'pre') return false;
+  for (const child of element.children) if (!PHRASING.has(child.localName)) return false;
+  return true;
 }
+
+// Boxes whose lines start at their own left edge, so parts of whole lines
+// can stand in them one below another.
+const LINE_BOXES = new Set(['block', 'list-item', 'flow-root', 'table-cell', 'table-caption']);
 
 /**
  * Puts a copy of a sanitised document into `target` a slice per frame, so a
@@ -309,23 +313,51 @@ function opensInParts(element: Element): boolean {
  */
 export function showInSlices(target: Element, doc: Element, nextFrame: (step: () => void) => void): () => void {
   target.replaceChildren();
-  const slices = new TreeSlices(doc, target, opensInParts);
+  const slices = new TreeSlices(doc, target);
   let frameNodes = FIRST_FRAME_NODES;
   let stopped = false;
+  // The paragraph being shown in parts, and all that were.
+  let lines: LineParts | null = null;
+  const parted: LineParts[] = [];
+  let pending = false;
+  const schedule = () => {
+    if (pending || stopped) return;
+    pending = true;
+    nextFrame(() => {
+      pending = false;
+      step();
+    });
+  };
+  // A change of width is seen to in the next frame: changed in the
+  // observer, the page would have to lay out again in the same frame.
+  const widths = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(schedule);
   const step = () => {
     if (stopped) return;
+    for (const paragraph of parted) paragraph.checkWidth();
     const start = performance.now();
     for (let left = frameNodes; left > 0; ) {
-      const piece = slices.take(Math.min(left, FRAME_PIECE));
-      if (piece === null) break;
-      if ('open' in piece) {
-        const copy = piece.open.cloneNode(false) as Element;
-        piece.into.append(copy);
-        slices.enter(piece.open, copy);
-        left -= 1;
+      if (lines !== null && !lines.done) {
+        left -= lines.next();
       } else {
-        piece.into.append(...piece.nodes);
-        left -= piece.weight;
+        const piece = slices.take(Math.min(left, FRAME_PIECE));
+        if (piece === null) break;
+        if ('open' in piece) {
+          const copy = piece.open.cloneNode(false) as Element;
+          piece.into.append(copy);
+          if (holdsLines(piece.open) && LINE_BOXES.has(getComputedStyle(copy).display)) {
+            lines = new LineParts(piece.open, copy);
+            parted.push(lines);
+            widths?.observe(copy);
+          } else if (holdsLines(piece.open)) {
+            copy.replaceWith(piece.open.cloneNode(true));
+          } else {
+            slices.enter(piece.open, copy);
+          }
+          left -= 1;
+        } else {
+          piece.into.append(...piece.nodes);
+          left -= piece.weight;
+        }
       }
       // A frame whose time is up leaves the rest to the next.
       if (left > 0 && performance.now() - start >= FRAME_MS) break;
@@ -335,10 +367,13 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
     const took = performance.now() - start;
     if (took < FRAME_MS) frameNodes = Math.round(frameNodes * Math.min(2, FRAME_MS / Math.max(1, took)));
     else if (took > SLOW_FRAME_MS) frameNodes = Math.max(FIRST_FRAME_NODES, frameNodes / 2);
-    if (!slices.done) nextFrame(step);
+    if (!slices.done || (lines !== null && !lines.done)) schedule();
   };
   step();
-  return () => (stopped = true);
+  return () => {
+    stopped = true;
+    widths?.disconnect();
+  };
 }
 
 // A little of everything a README or changelog holds, each kind of text

@@ -57,16 +57,8 @@ export class TreeSlices {
   // Characters of the text at the top's `next` already handed out.
   private offset = 0;
 
-  /**
-   * Hands out the children of `root`, whose copies go into `into`. An
-   * element too big for a piece is opened only when `opens` says so; else
-   * it is one piece, however big.
-   */
-  constructor(
-    root: Node,
-    into: ParentNode,
-    private readonly opens: (element: Element) => boolean = () => true,
-  ) {
+  /** Hands out the children of `root`, whose copies go into `into`. */
+  constructor(root: Node, into: ParentNode) {
     this.stack = [{ next: childrenOf(root).firstChild, into }];
   }
 
@@ -97,7 +89,7 @@ export class TreeSlices {
       if (used + weight > budget) {
         // The rest next time; a node too big alone is opened.
         if (nodes.length > 0) break;
-        if (childrenOf(node).firstChild !== null && this.opens(node as Element)) {
+        if (childrenOf(node).firstChild !== null) {
           place.next = node.nextSibling;
           return { open: node as Element, into: place.into };
         }
