@@ -527,7 +527,13 @@ def doc_store(home):
 def open_doc(app, name, marker):
     app.wait_for("return document.querySelector('[aria-label=\"Open docs for %s\"]')" % name, 60)
     figures = app.driver.execute_async_script(DOC_OPEN, name, marker)
-    html = app.driver.execute_script("return document.querySelector('app-doc-panel .doc-body').innerHTML")
+    # A long paragraph stands in parts, each a block in the paragraph, which
+    # the parser would take apart: the peer gets them as one run of lines.
+    html = app.driver.execute_script(
+        "var copy = document.querySelector('app-doc-panel .doc-body').cloneNode(true);"
+        "copy.querySelectorAll('[doc-lines]').forEach(function (part) {"
+        "  part.replaceWith.apply(part, Array.from(part.childNodes)); });"
+        "return copy.innerHTML")
     app.driver.execute_script("document.querySelector('[aria-label=\"Close document\"]').click()")
     time.sleep(0.3)
     return figures, html
