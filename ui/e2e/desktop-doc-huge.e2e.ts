@@ -83,12 +83,14 @@ test.describe('a README that is one huge block', () => {
   }
 });
 
-// What each character and picture of a paragraph is and where it is drawn, from the paragraph's corner.
-function charBoxes(paragraph: Element): string[] {
+// What each character (or every `step`th) and picture of a paragraph is and
+// where it is drawn, from the paragraph's corner.
+function charBoxes(paragraph: Element, step = 1): string[] {
   const base = paragraph.getBoundingClientRect();
   const range = document.createRange();
   const walker = document.createTreeWalker(paragraph, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
   const boxes: string[] = [];
+  let counted = 0;
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (!(node instanceof Text)) {
       if (node.nodeName !== 'svg') continue;
@@ -96,13 +98,14 @@ function charBoxes(paragraph: Element): string[] {
       boxes.push(`svg ${box.left - base.left},${box.top - base.top},${box.width}`);
       continue;
     }
-    for (let n = 0; n < node.length; n++) {
+    for (let n = (step - (counted % step)) % step; n < node.length; n += step) {
       if (/\s/.test(node.data[n])) continue;
       range.setStart(node, n);
       range.setEnd(node, n + 1);
       const box = range.getBoundingClientRect();
       boxes.push(`${node.data[n]} ${box.left - base.left},${box.top - base.top},${box.width}`);
     }
+    counted += node.length;
   }
   return boxes;
 }
@@ -164,4 +167,40 @@ test.describe('a long paragraph', () => {
     expect((await compare()).differ).toBeNull();
     expect(problems.list).toEqual([]);
   });
+});
+
+test('a long line of a code block goes on screen in parts, each drawn where the whole line draws it', async ({
+  page,
+  problems,
+}) => {
+  test.setTimeout(90_000);
+  const code = `${'x = 1; '.repeat(60_000)}\nthe end\n`;
+  const body = await openReadme(page, `<pre><code>${code}</code></pre>\n`);
+  await expect(body.getByText('the end')).toBeAttached({ timeout: 60_000 });
+  const shown = await body.evaluate(
+    (element, [text, boxesOf]) => {
+      const pre = element.querySelector('pre')!;
+      const whole = pre.cloneNode(false) as Element;
+      whole.append(document.createElement('code'));
+      whole.firstChild!.textContent = text;
+      pre.after(whole);
+      const boxes = new Function(`return ${boxesOf}`)() as (paragraph: Element, step: number) => string[];
+      const [a, b] = [boxes(pre, 997), boxes(whole, 997)];
+      whole.remove();
+      const first = a.findIndex((box, n) => {
+        const [p, q] = [box.split(' ')[1].split(',').map(Number), (b[n] ?? ' ').split(' ')[1].split(',').map(Number)];
+        return box.split(' ')[0] !== (b[n] ?? '').split(' ')[0] || p.some((v, k) => !(Math.abs(v - q[k]) < 1));
+      });
+      return {
+        parts: pre.querySelectorAll('[doc-line-part]').length,
+        text: pre.textContent === text,
+        differ: first < 0 && a.length === b.length ? null : `${first}: ${a[first]} against ${b[first]}`,
+      };
+    },
+    [code, charBoxes.toString()] as const,
+  );
+  expect(shown.parts).toBeGreaterThan(2);
+  expect(shown.text).toBe(true);
+  expect(shown.differ).toBeNull();
+  expect(problems.list).toEqual([]);
 });

@@ -1,5 +1,5 @@
 import DOMPurify from 'dompurify';
-import { DOC_SANITIZE, RUN_MARK, sanitizeDocument, showInSlices } from './doc-markup';
+import { DOC_SANITIZE, LINE_PART_MARK, RUN_MARK, sanitizeDocument, showInSlices } from './doc-markup';
 import { openApiMarkup } from './doc-rules';
 import { CUT_MARK, LINES_MARK } from './line-parts';
 
@@ -289,6 +289,35 @@ describe('showInSlices', () => {
   });
 });
 
+describe('showInSlices, long lines', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('puts the parts of a long line that does not wrap in boxes of their own, but not where it wraps or has tabs', () => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    const line = 'x = 1; '.repeat(20_000);
+    const tabbed = 'a\tb '.repeat(10_000);
+    const doc = document.implementation.createHTMLDocument('').createElement('div');
+    doc.innerHTML = '<pre style="white-space: pre"><code></code></pre><pre style="white-space: pre"></pre><p></p>';
+    doc.querySelector('code')!.textContent = `${line}\nend\n`;
+    doc.querySelectorAll('pre')[1].textContent = tabbed;
+    doc.querySelector('p')!.textContent = line;
+    const target = document.createElement('article');
+    document.body.append(target);
+    const frames: (() => void)[] = [];
+    showInSlices(target, doc, (step) => frames.push(step));
+    while (frames.length) frames.shift()!();
+    const [code, tabs, paragraph] = [target.querySelector('code')!, target.querySelectorAll('pre')[1], target.querySelector('p')!];
+    expect(code.querySelectorAll(`[${LINE_PART_MARK}]`).length).toBeGreaterThan(2);
+    expect(code.textContent).toBe(`${line}\nend\n`);
+    expect(tabs.querySelector(`[${LINE_PART_MARK}]`)).toBeNull();
+    expect(tabs.textContent).toBe(tabbed);
+    expect(paragraph.querySelector(`[${LINE_PART_MARK}]`)).toBeNull();
+    expect(paragraph.textContent).toBe(line);
+    target.remove();
+  });
+});
+
 describe('sanitizeDocument anchors and markup', () => {
   async function render(html: string): Promise<Element> {
     return (await sanitizeDocument(html, keepGoing)) ?? document.createElement('div');
@@ -334,14 +363,15 @@ describe('sanitizeDocument anchors and markup', () => {
 
   it('keeps the text of dropped controls and ordinary README markup, drops popovers and our own marks', async () => {
     const root = await render(
-      `<div ${RUN_MARK}><p>own</p></div><div ${LINES_MARK}><code ${CUT_MARK}="start end">x</code></div><form action="/"><button>Sign in</button><textarea>token</textarea></form>\n` +
+      `<div ${RUN_MARK}><p>own</p></div><div ${LINES_MARK}><code ${CUT_MARK}="start end">x</code></div>` +
+        `<pre><span ${LINE_PART_MARK}>y</span></pre><form action="/"><button>Sign in</button><textarea>token</textarea></form>\n` +
         '<div popover id="p">x</div><a popovertarget="p">open</a>\n' +
         '<p align="center"><img src="logo.png" width="120"></p>\n<details><summary>More</summary>text</details>\n' +
         '<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table>',
     );
     expect(root.textContent).toContain('Sign in');
     expect(root.textContent).toContain('token');
-    expect(root.querySelector(`[popover], [popovertarget], [${RUN_MARK}], [${LINES_MARK}], [${CUT_MARK}]`)).toBeNull();
+    expect(root.querySelector(`[popover], [popovertarget], [${RUN_MARK}], [${LINES_MARK}], [${CUT_MARK}], [${LINE_PART_MARK}]`)).toBeNull();
     expect(root.querySelector('p[align="center"] img[width="120"]')).not.toBeNull();
     expect(root.querySelector('details summary')?.textContent).toBe('More');
     expect(root.querySelectorAll('table td')).toHaveLength(2);

@@ -301,6 +301,37 @@ function holdsLines(element: Element): boolean {
   return true;
 }
 
+/** Marks the boxes that hold the parts of a long line that is not wrapped. */
+export const LINE_PART_MARK = 'doc-line-part';
+// Parts of a text this long, with no line end or tab in them, lie inside a
+// long line.
+const LINE_PART_CHARS = 1024;
+const UNWRAPPED = new Set(['pre', 'nowrap']);
+
+/**
+ * A part of a long line that is not wrapped (a code block's) goes on screen
+ * in a box of its own within the line: added to as text, the browser lays
+ * the whole line out again for each part, and a line of 400 KB took a
+ * second a frame. A box lays out its own text only, which looks the same
+ * but for tabs, which stop at columns counted from the box; so a part with
+ * a tab stays text.
+ */
+function inLineBox(into: ParentNode, nodes: Node[]): Node[] {
+  // The parser keeps a long text in several.
+  let length = 0;
+  for (const node of nodes) {
+    if (!(node instanceof Text) || /[\n\r\t\f]/.test(node.data)) return nodes;
+    length += node.length;
+  }
+  if (length < LINE_PART_CHARS || !(into instanceof Element) || !UNWRAPPED.has(getComputedStyle(into).whiteSpace)) {
+    return nodes;
+  }
+  const box = into.ownerDocument.createElement('span');
+  box.setAttribute(LINE_PART_MARK, '');
+  box.append(...nodes);
+  return [box];
+}
+
 // Boxes whose lines start at their own left edge, so parts of whole lines
 // can stand in them one below another.
 const LINE_BOXES = new Set(['block', 'list-item', 'flow-root', 'table-cell', 'table-caption']);
@@ -355,7 +386,7 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
           }
           left -= 1;
         } else {
-          piece.into.append(...piece.nodes);
+          piece.into.append(...inLineBox(piece.into, piece.nodes));
           left -= piece.weight;
         }
       }
