@@ -46,6 +46,31 @@ test.describe('documents and environment files with a scripted host', () => {
     expect(problems.list.filter((problem) => !refusedHandler.test(problem))).toEqual([]);
   });
 
+  test("a README's pictures stand in the line of their paragraph, as a row of badges does", async ({ page, problems }) => {
+    const readme = 'Badges: ![build](build.svg) ![cover](cover.svg) and text';
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: {
+        read_project_git: { err: 'no repository' },
+        read_project_doc: projectDocs(readme),
+        render_markdown: { ok: '<p>Badges: <img alt="build" width="40" height="14"> <img alt="cover" width="40" height="14"> and text</p>\n' },
+      },
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Open docs for app' }).click();
+    const paragraph = page.locator('app-doc-panel .doc-body p');
+    await expect(paragraph).toContainText('and text');
+    // One line: every box of text and picture crosses the same height.
+    const oneLine = await paragraph.evaluate((element) => {
+      const range = document.createRange();
+      range.selectNodeContents(element);
+      const boxes = [...range.getClientRects()].filter((box) => box.width > 0);
+      return Math.max(...boxes.map((box) => box.top)) < Math.min(...boxes.map((box) => box.bottom));
+    });
+    expect(oneLine).toBe(true);
+    expect(problems.list).toEqual([]);
+  });
+
   test('a YAML row edits its own list item and document', async ({ page, problems }) => {
     const spring = { ...app(), project_type: 'SpringBoot' as const };
     const path = 'src/main/resources/application.yml';
