@@ -204,3 +204,34 @@ test('a long line of a code block goes on screen in parts, each drawn where the 
   expect(shown.differ).toBeNull();
   expect(problems.list).toEqual([]);
 });
+
+test("a long unordered list's items stand where the list alone puts them, their bullets as they are", async ({
+  page,
+  problems,
+}) => {
+  const items = repeat(3000, (n) => (n % 50 ? `<li>item ${n}</li>` : `<li>item ${n}<ul><li>inner ${n}</li></ul></li>`));
+  const body = await openReadme(page, `<ul>${items}</ul>\n<p>the end</p>\n`);
+  await expect(body.getByText('the end')).toBeAttached({ timeout: 60_000 });
+  const shown = await body.evaluate((element, html) => {
+    const list = element.querySelector('ul')!;
+    const whole = document.createElement('ul');
+    whole.innerHTML = html;
+    list.after(whole);
+    const boxes = (root: Element) =>
+      [...root.querySelectorAll('li')].map((item) => {
+        const box = item.getBoundingClientRect();
+        const base = root.getBoundingClientRect();
+        return `${box.left - base.left},${box.top - base.top},${box.width},${getComputedStyle(item).listStyleType}`;
+      });
+    const [a, b] = [boxes(list), boxes(whole)];
+    whole.remove();
+    const first = a.findIndex((box, n) => box !== b[n]);
+    return {
+      boxed: list.children.length < 3000,
+      differ: first < 0 && a.length === b.length ? null : `${first}: ${a[first]} against ${b[first]}`,
+    };
+  }, items);
+  expect(shown.boxed).toBe(true);
+  expect(shown.differ).toBeNull();
+  expect(problems.list).toEqual([]);
+});

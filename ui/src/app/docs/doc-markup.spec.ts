@@ -132,20 +132,22 @@ describe('showInSlices', () => {
 
   // 25,000 rules in one box took WebKit a minute to lay out, each box with a
   // layer of its own costing more the more siblings it has.
-  it('puts the blocks of a box with many children in runs, leaving lines and lists whole', async () => {
+  it('puts the blocks of a box with many children in runs, and the items of an unordered list, leaving lines and numbered lists whole', async () => {
     const rules = repeat(1000, () => '<hr>\n');
     const inline = 'tail <em>a</em> <em>b</em> end';
     const html =
       `${rules}<blockquote>\n${rules}</blockquote>\n<div>${repeat(150, (n) => `<p>${n}</p>`)}${inline}</div>` +
-      `<ul>${repeat(300, (n) => `<li>${n}</li>`)}</ul><p>${repeat(300, (n) => `<code>${n}</code> `)}</p>`;
+      `<ul>${repeat(300, (n) => `<li>${n}</li>`)}</ul><ol start="3">${repeat(300, (n) => `<li>${n}</li>`)}</ol>` +
+      `<p>${repeat(300, (n) => `<code>${n}</code> `)}</p>`;
     const doc = await sanitizeDocument(html, async () => true);
     const target = document.createElement('article');
     runFrames(target, doc!);
     expect(withoutRuns(target).innerHTML).toBe(html);
     expect(mostSiblings(target, 'hr')).toBeLessThanOrEqual(100);
     expect(mostSiblings(target, 'p')).toBeLessThanOrEqual(100);
-    expect(target.querySelector('ul')!.children).toHaveLength(300);
-    expect(target.querySelector('ul + p')!.children).toHaveLength(300);
+    expect(mostSiblings(target, 'ul li')).toBeLessThanOrEqual(100);
+    expect(target.querySelector('ol')!.children).toHaveLength(300);
+    expect(target.querySelector('ol + p')!.children).toHaveLength(300);
     const tail = target.querySelector('blockquote + div')!;
     expect([...tail.childNodes].slice(-5).map((node) => node.textContent)).toEqual(['tail ', 'a', ' ', 'b', ' end']);
   });

@@ -122,10 +122,12 @@ function sanitizeIn(into: ParentNode, box: Element, nodes: Node[]): Node[] {
 const RUN_NODES = 100;
 
 // Elements whose children are laid out as blocks, one below another, so a
-// plain box around a run of them changes nothing on screen.
+// plain box around a run of them changes nothing on screen. An unordered
+// list's items are too: their bullets count nothing, where the numbers of
+// an ordered list's items count the items of the list itself.
 const BLOCK_FLOW = new Set([
   'article', 'aside', 'blockquote', 'center', 'dd', 'details', 'div', 'figure', 'footer', 'header', 'li', 'main',
-  'nav', 'section', 'td', 'th',
+  'nav', 'section', 'td', 'th', 'ul',
 ]);
 
 const BLOCK_SELECTOR = [...BLOCK_FLOW].join(',');
