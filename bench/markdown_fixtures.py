@@ -103,8 +103,8 @@ def fences(size):
     return "```\na\n```\n" * ((size - 100) // 10) + END + "\n"
 
 
-KINDS = {"table": table, "quotes": quotes, "lists": lists, "emphasis": emphasis, "paragraph": paragraph, "code": code, "line": line,
-         "rules": rules, "fences": fences}
+KINDS = {"table": table, "quotes": quotes, "lists": lists, "emphasis": emphasis, "paragraph": paragraph, "code": code,
+         "line": line, "rules": rules, "fences": fences}
 
 if __name__ == "__main__":
     sys.stdout.write(KINDS[sys.argv[1]](int(sys.argv[2])))

@@ -490,8 +490,7 @@ CHANGELOGS = [("127 KB", 127 * 1024, 1000), ("400 KB", 400000, 2500)]
 # READMEs that are one huge block, or very many small ones (kind, size); none
 # may stall the page.
 HUGE_BLOCKS = [("table", 370000), ("quotes", 50000), ("quotes", 400000), ("lists", 100000), ("emphasis", 400000),
-               ("paragraph", 400000),
-               ("code", 400000), ("line", 400000), ("rules", 400000), ("fences", 400000)]
+               ("paragraph", 400000), ("code", 400000), ("line", 400000), ("rules", 400000), ("fences", 400000)]
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 
 

@@ -70,15 +70,19 @@ struct Nesting {
       blocks += by;
     } else if (kind != Kind::other) {
       inlines += by;
-      of_kind[static_cast<std::size_t>(kind) - static_cast<std::size_t>(Kind::emphasis)] += by;
+      of_kind[slot(kind)] += by;
     }
   }
 
   bool too_deep_for(cmark_node* node) const {
     const Kind kind = kind_of(node);
     if (kind == Kind::block) return blocks >= kNestingLevels;
-    return kind != Kind::other && inlines >= kInlineNestingLevels &&
-           of_kind[static_cast<std::size_t>(kind) - static_cast<std::size_t>(Kind::emphasis)] > 0;
+    return kind != Kind::other && inlines >= kInlineNestingLevels && of_kind[slot(kind)] > 0;
+  }
+
+  // Where an inline kind is counted in `of_kind`.
+  static std::size_t slot(Kind kind) {
+    return static_cast<std::size_t>(kind) - static_cast<std::size_t>(Kind::emphasis);
   }
 };
 

@@ -349,8 +349,7 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
   const slices = new TreeSlices(doc, target);
   let frameNodes = FIRST_FRAME_NODES;
   let stopped = false;
-  // The paragraph being shown in parts, and all that were.
-  let lines: LineParts | null = null;
+  // The paragraphs shown in parts; only the last may still be under way.
   const parted: LineParts[] = [];
   let pending = false;
   const schedule = () => {
@@ -369,7 +368,8 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
     for (const paragraph of parted) paragraph.checkWidth();
     const start = performance.now();
     for (let left = frameNodes; left > 0; ) {
-      if (lines !== null && !lines.done) {
+      const lines = parted.at(-1);
+      if (lines !== undefined && !lines.done) {
         left -= lines.next();
       } else {
         const piece = slices.take(Math.min(left, FRAME_PIECE));
@@ -377,14 +377,13 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
         if ('open' in piece) {
           const copy = piece.open.cloneNode(false) as Element;
           piece.into.append(copy);
-          if (holdsLines(piece.open) && LINE_BOXES.has(getComputedStyle(copy).display)) {
-            lines = new LineParts(piece.open, copy);
-            parted.push(lines);
-            widths?.observe(copy);
-          } else if (holdsLines(piece.open)) {
-            copy.replaceWith(piece.open.cloneNode(true));
-          } else {
+          if (!holdsLines(piece.open)) {
             slices.enter(piece.open, copy);
+          } else if (LINE_BOXES.has(getComputedStyle(copy).display)) {
+            parted.push(new LineParts(piece.open, copy));
+            widths?.observe(copy);
+          } else {
+            copy.replaceWith(piece.open.cloneNode(true));
           }
           left -= 1;
         } else {
@@ -400,7 +399,7 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
     const took = performance.now() - start;
     if (took < FRAME_MS) frameNodes = Math.round(frameNodes * Math.min(2, FRAME_MS / Math.max(1, took)));
     else if (took > SLOW_FRAME_MS) frameNodes = Math.max(FIRST_FRAME_NODES, frameNodes / 2);
-    if (!slices.done || (lines !== null && !lines.done)) schedule();
+    if (!slices.done || parted.at(-1)?.done === false) schedule();
   };
   step();
   return () => {

@@ -46,6 +46,12 @@ function drawn(box: DOMRect): DOMRect | null {
   return box.width === 0 && box.height === 0 ? null : box;
 }
 
+/** The place just before `node`, in its parent. */
+function pointBefore(node: Node): Point {
+  const parent = node.parentNode!;
+  return { node: parent, offset: Array.prototype.indexOf.call(parent.childNodes, node) };
+}
+
 function addMark(element: Element, mark: string): void {
   const marks = element.getAttribute(CUT_MARK);
   element.setAttribute(CUT_MARK, marks === null ? mark : `${marks} ${mark}`);
@@ -203,8 +209,7 @@ export class LineParts {
       if (original instanceof Text) {
         return { node: original, offset: split.offset + (original === start.node ? start.offset : 0) };
       }
-      const parent = original.parentNode!;
-      return { node: parent, offset: Array.prototype.indexOf.call(parent.childNodes, original) };
+      return pointBefore(original);
     }
     // Not reached: the split is in the block.
     return { node: this.source, offset: this.source.childNodes.length };
@@ -258,10 +263,7 @@ export class LineParts {
       else low = middle + 1;
     }
     if (low === 0) return null;
-    const node = nodes[low];
-    if (offsets[low] >= 0) return { node, offset: offsets[low] };
-    const parent = node.parentNode!;
-    return { node: parent, offset: Array.prototype.indexOf.call(parent.childNodes, node) };
+    return offsets[low] >= 0 ? { node: nodes[low], offset: offsets[low] } : pointBefore(nodes[low]);
   }
 
   /** Marks the copies, at the start of `block`, of the elements around `start` that began in an earlier part. */
