@@ -50,7 +50,7 @@ const blocks: { name: string; html: string; parts: string }[] = [
   {
     name: 'a code block of 400 KB',
     html: `<pre><code class="language-js">${repeat(10000, (n) => `const a${n} = require('b') // &lt;${n}&gt;\n`)}</code></pre>\n`,
-    parts: 'code',
+    parts: 'pre',
   },
 ];
 
@@ -110,6 +110,20 @@ function charBoxes(paragraph: Element, step = 1): string[] {
   return boxes;
 }
 
+// Where two lists of character boxes first differ, what or where, by a
+// pixel or more (parts add up their heights in steps of their own, a
+// fraction of a pixel apart); null when nowhere.
+function firstDifference(a: string[], b: string[]): string | null {
+  const same = (x: string, y: string | undefined) => {
+    const [what, where] = x.split(' ');
+    const [other, there] = (y ?? '').split(' ');
+    const [p, q] = [where.split(',').map(Number), (there ?? '').split(',').map(Number)];
+    return what === other && p.every((v, n) => Math.abs(v - q[n]) < 1);
+  };
+  const first = a.findIndex((box, n) => !same(box, b[n]));
+  return first < 0 && a.length === b.length ? null : `${first}: ${a[first]} against ${b[first]}`;
+}
+
 test.describe('a long paragraph', () => {
   test.setTimeout(90_000);
 
@@ -131,31 +145,23 @@ test.describe('a long paragraph', () => {
     await expect(body.getByText('the end')).toBeAttached({ timeout: 60_000 });
     const compare = () =>
       body.evaluate(
-        (element, [html, boxesOf]) => {
+        (element, [html, boxesOf, differOf]) => {
           const shown = element.querySelector('p')!;
           const whole = shown.cloneNode(false) as Element;
           whole.innerHTML = html;
           shown.after(whole);
           const boxes = new Function(`return ${boxesOf}`)() as (paragraph: Element) => string[];
+          const differ = new Function(`return ${differOf}`)() as typeof firstDifference;
           const [a, b] = [boxes(shown), boxes(whole)];
           whole.remove();
-          // The same thing within a pixel: parts add up their heights in
-          // steps of their own, a fraction of a pixel apart.
-          const same = (x: string, y: string | undefined) => {
-            const [what, where] = x.split(' ');
-            const [other, there] = (y ?? '').split(' ');
-            const [p, q] = [where.split(',').map(Number), (there ?? '').split(',').map(Number)];
-            return what === other && p.every((v, n) => Math.abs(v - q[n]) < 1);
-          };
-          const first = a.findIndex((box, n) => !same(box, b[n]));
           return {
             parts: shown.querySelectorAll('[doc-lines]').length,
             cut: shown.querySelectorAll('[doc-cut]').length,
             chars: a.length,
-            differ: first < 0 && a.length === b.length ? null : `${first}: ${a[first]} against ${b[first]}`,
+            differ: differ(a, b),
           };
         },
-        [`${inner}the end`, charBoxes.toString()] as const,
+        [`${inner}the end`, charBoxes.toString(), firstDifference.toString()] as const,
       );
     const parted = await compare();
     expect(parted.parts).toBeGreaterThan(10);
@@ -178,30 +184,69 @@ test('a long line of a code block goes on screen in parts, each drawn where the 
   const body = await openReadme(page, `<pre><code>${code}</code></pre>\n`);
   await expect(body.getByText('the end')).toBeAttached({ timeout: 60_000 });
   const shown = await body.evaluate(
-    (element, [text, boxesOf]) => {
+    (element, [text, boxesOf, differOf]) => {
       const pre = element.querySelector('pre')!;
       const whole = pre.cloneNode(false) as Element;
       whole.append(document.createElement('code'));
       whole.firstChild!.textContent = text;
       pre.after(whole);
       const boxes = new Function(`return ${boxesOf}`)() as (paragraph: Element, step: number) => string[];
+      const differ = new Function(`return ${differOf}`)() as typeof firstDifference;
       const [a, b] = [boxes(pre, 997), boxes(whole, 997)];
       whole.remove();
-      const first = a.findIndex((box, n) => {
-        const [p, q] = [box.split(' ')[1].split(',').map(Number), (b[n] ?? ' ').split(' ')[1].split(',').map(Number)];
-        return box.split(' ')[0] !== (b[n] ?? '').split(' ')[0] || p.some((v, k) => !(Math.abs(v - q[k]) < 1));
-      });
       return {
         parts: pre.querySelectorAll('[doc-line-part]').length,
         text: pre.textContent === text,
-        differ: first < 0 && a.length === b.length ? null : `${first}: ${a[first]} against ${b[first]}`,
+        differ: differ(a, b),
       };
     },
-    [code, charBoxes.toString()] as const,
+    [code, charBoxes.toString(), firstDifference.toString()] as const,
   );
   expect(shown.parts).toBeGreaterThan(2);
   expect(shown.text).toBe(true);
   expect(shown.differ).toBeNull();
+  expect(problems.list).toEqual([]);
+});
+
+test('a long code block goes on screen in blocks of whole lines, each character where the whole block draws it and copied as it', async ({
+  page,
+  problems,
+}) => {
+  test.setTimeout(90_000);
+  // Highlighted spans across line ends, tabs, a line longer than a block, wide characters.
+  const code =
+    repeat(4000, (n) => `<span class="k">const</span> a${n}\t= <span class="s">'x\n${n} 😀'</span>;\n`) +
+    `${'z = 3; '.repeat(3000)}\n${repeat(2000, (n) => `\tb(${n})\n`)}the end\n`;
+  const body = await openReadme(page, `<pre><code class="language-js">${code}</code></pre>\n`);
+  await expect(body.getByText('the end')).toBeAttached({ timeout: 60_000 });
+  const shown = await body.evaluate(
+    (element, [html, boxesOf, differOf]) => {
+      const pre = element.querySelector('pre')!;
+      const whole = pre.cloneNode(false) as Element;
+      whole.innerHTML = `<code class="language-js">${html}</code>`;
+      pre.after(whole);
+      const boxes = new Function(`return ${boxesOf}`)() as (paragraph: Element, step: number) => string[];
+      const [a, b] = [boxes(pre, 37), boxes(whole, 37)];
+      const copied = (root: Element) => {
+        getSelection()!.selectAllChildren(root);
+        return getSelection()!.toString();
+      };
+      const [c, d] = [copied(pre), copied(whole)];
+      whole.remove();
+      const differ = new Function(`return ${differOf}`)() as typeof firstDifference;
+      return {
+        blocks: pre.querySelectorAll('[doc-lines]').length,
+        chars: a.length,
+        differ: differ(a, b),
+        copied: c === d ? null : `${c.length} against ${d.length}`,
+      };
+    },
+    [code, charBoxes.toString(), firstDifference.toString()] as const,
+  );
+  expect(shown.blocks).toBeGreaterThan(10);
+  expect(shown.chars).toBeGreaterThan(2000);
+  expect(shown.differ).toBeNull();
+  expect(shown.copied).toBeNull();
   expect(problems.list).toEqual([]);
 });
 

@@ -1,7 +1,7 @@
 import DOMPurify from 'dompurify';
-import { DOC_SANITIZE, LINE_PART_MARK, RUN_MARK, sanitizeDocument, showInSlices } from './doc-markup';
+import { DOC_SANITIZE, RUN_MARK, sanitizeDocument, showInSlices } from './doc-markup';
 import { openApiMarkup } from './doc-rules';
-import { CUT_MARK, LINES_MARK } from './line-parts';
+import { CUT_MARK, LINE_PART_MARK, LINES_MARK } from './line-parts';
 
 const keepGoing = async () => true;
 
@@ -276,14 +276,14 @@ describe('showInSlices', () => {
     let clock = 0;
     vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
     const text = repeat(20000, (n) => `line ${n} 😀\n`);
-    const doc = sanitised('<pre><code></code></pre><template><p>inside</p></template>');
-    doc.querySelector('code')!.textContent = text;
+    const doc = sanitised('<p></p><template><p>inside</p></template>');
+    doc.querySelector('p')!.textContent = text;
     const target = document.createElement('article');
     const { first } = runFrames(target, doc);
-    const firstText = first.querySelector('code')?.textContent ?? '';
+    const firstText = first.querySelector('p')?.textContent ?? '';
     expect(firstText.length).toBeGreaterThan(0);
     expect(firstText.length).toBeLessThan(text.length);
-    const parts = [...target.querySelector('code')!.childNodes].map((node) => node.textContent ?? '');
+    const parts = [...target.querySelector('p')!.childNodes].map((node) => node.textContent ?? '');
     expect(parts.length).toBeGreaterThan(2);
     expect(parts.join('')).toBe(text);
     for (const part of parts) expect(part).not.toMatch(/^[\uDC00-\uDFFF]|[\uD800-\uDBFF]$/);
@@ -309,13 +309,53 @@ describe('showInSlices, long lines', () => {
     const frames: (() => void)[] = [];
     showInSlices(target, doc, (step) => frames.push(step));
     while (frames.length) frames.shift()!();
-    const [code, tabs, paragraph] = [target.querySelector('code')!, target.querySelectorAll('pre')[1], target.querySelector('p')!];
+    const [code, tabs, paragraph] = [target.querySelector('pre')!, target.querySelectorAll('pre')[1], target.querySelector('p')!];
     expect(code.querySelectorAll(`[${LINE_PART_MARK}]`).length).toBeGreaterThan(2);
     expect(code.textContent).toBe(`${line}\nend\n`);
     expect(tabs.querySelector(`[${LINE_PART_MARK}]`)).toBeNull();
     expect(tabs.textContent).toBe(tabbed);
     expect(paragraph.querySelector(`[${LINE_PART_MARK}]`)).toBeNull();
     expect(paragraph.textContent).toBe(line);
+    target.remove();
+  });
+
+  // Added to in place, a code block's text inside its code element was laid
+  // out whole again for each part: a block of 400 KB took as long a frame
+  // as all of it at once.
+  it('shows a long code block in blocks of whole lines, a line longer than a block going on in the same one', () => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    const long = 'y = 2; '.repeat(5_000);
+    const text = `${repeat(3000, (n) => `const a${n} = 1 // 😀\n`)}${long}\n${repeat(3000, (n) => `b${n}\n`)}end`;
+    const doc = document.implementation.createHTMLDocument('').createElement('div');
+    doc.innerHTML = '<pre style="white-space: pre"><code class="js"></code></pre>';
+    doc.querySelector('code')!.textContent = text;
+    const target = document.createElement('article');
+    document.body.append(target);
+    const frames: (() => void)[] = [];
+    showInSlices(target, doc, (step) => frames.push(step));
+    const pre = target.querySelector('pre')!;
+    expect(pre.textContent!.length).toBeGreaterThan(0);
+    expect(pre.textContent!.length).toBeLessThan(text.length);
+    while (frames.length) frames.shift()!();
+    expect(pre.textContent).toBe(text);
+    const blocks = [...pre.children];
+    expect(blocks.length).toBeGreaterThan(5);
+    blocks.forEach((block, n) => {
+      expect(block.hasAttribute(LINES_MARK)).toBe(true);
+      // Each ends a line, so the next starts one.
+      if (n < blocks.length - 1) expect(block.textContent).toMatch(/\n$/);
+      expect(block.textContent).not.toMatch(/^[\uDC00-\uDFFF]|[\uD800-\uDBFF]$/);
+    });
+    // The long line is in one block, in boxes, in code elements cut where they meet.
+    const inLong = blocks.find((block) => block.textContent!.includes(long))!;
+    expect(inLong.querySelectorAll(`[${LINE_PART_MARK}]`).length).toBeGreaterThan(2);
+    const codes = [...pre.querySelectorAll('code')];
+    expect(codes.length).toBeGreaterThan(blocks.length);
+    codes.forEach((code, n) => {
+      expect(code.className).toBe('js');
+      expect(code.getAttribute(CUT_MARK)).toBe([n > 0 && 'start', n < codes.length - 1 && 'end'].filter(Boolean).join(' ') || null);
+    });
     target.remove();
   });
 });

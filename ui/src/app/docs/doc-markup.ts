@@ -3,7 +3,7 @@
 // holds the page up. No state and no host calls here.
 import DOMPurify from 'dompurify';
 import { DOC_ANCHOR_PREFIX, headingSlug } from './doc-rules';
-import { LineParts } from './line-parts';
+import { LineParts, lineBox } from './line-parts';
 import { TreeSlices, cutAt } from './tree-slices';
 
 /** The sanitiser's settings for documents. */
@@ -293,45 +293,21 @@ const PHRASING = new Set([
 
 /**
  * Whether an element holds lines of text and phrasing elements only (a
- * paragraph): too big for a frame, it goes on screen in parts of whole
- * lines. A bare text, such as a code block's, is added to cheaply as it is,
- * a part at a time.
+ * paragraph, a code block): too big for a frame, it goes on screen in parts
+ * of whole lines.
  */
 function holdsLines(element: Element): boolean {
-  if (element.firstElementChild === null || element.localName === 'pre') return false;
   for (const child of element.children) if (!PHRASING.has(child.localName)) return false;
-  return true;
+  return element.hasChildNodes();
 }
 
-/** Marks the boxes that hold the parts of a long line that is not wrapped. */
-export const LINE_PART_MARK = 'doc-line-part';
-// Parts of a text this long, with no line end or tab in them, lie inside a
-// long line.
-const LINE_PART_CHARS = 1024;
 const UNWRAPPED = new Set(['pre', 'nowrap']);
 
-/**
- * A part of a long line that is not wrapped (a code block's) goes on screen
- * in a box of its own within the line: added to as text, the browser lays
- * the whole line out again for each part, and a line of 400 KB took a
- * second a frame. A box lays out its own text only, which looks the same
- * but for tabs, which stop at columns counted from the box; so a part with
- * a tab stays text.
- */
+/** Text pieces of a long line that is not wrapped go into a box of their own within the line. */
 function inLineBox(into: ParentNode, nodes: Node[]): Node[] {
-  // The parser keeps a long text in several.
-  let length = 0;
-  for (const node of nodes) {
-    if (!(node instanceof Text) || /[\n\r\t\f]/.test(node.data)) return nodes;
-    length += node.length;
-  }
-  if (length < LINE_PART_CHARS || !(into instanceof Element) || !UNWRAPPED.has(getComputedStyle(into).whiteSpace)) {
-    return nodes;
-  }
-  const box = into.ownerDocument.createElement('span');
-  box.setAttribute(LINE_PART_MARK, '');
-  box.append(...nodes);
-  return [box];
+  if (!(into instanceof Element) || !UNWRAPPED.has(getComputedStyle(into).whiteSpace)) return nodes;
+  const box = lineBox(nodes);
+  return box === null ? nodes : [box];
 }
 
 // Boxes whose lines start at their own left edge, so parts of whole lines
@@ -377,11 +353,15 @@ export function showInSlices(target: Element, doc: Element, nextFrame: (step: ()
         if ('open' in piece) {
           const copy = piece.open.cloneNode(false) as Element;
           piece.into.append(copy);
-          if (!holdsLines(piece.open)) {
+          const style = holdsLines(piece.open) ? getComputedStyle(copy) : null;
+          // Lines that end at a newline only, as a code block's, whatever the width.
+          const unwrapped = style?.whiteSpace === 'pre';
+          if (style === null || (piece.open.firstElementChild === null && !unwrapped)) {
+            // A bare text that wraps is added to cheaply as it is, a part at a time.
             slices.enter(piece.open, copy);
-          } else if (LINE_BOXES.has(getComputedStyle(copy).display)) {
-            parted.push(new LineParts(piece.open, copy));
-            widths?.observe(copy);
+          } else if (LINE_BOXES.has(style.display)) {
+            parted.push(new LineParts(piece.open, copy, unwrapped));
+            if (!unwrapped) widths?.observe(copy);
           } else {
             copy.replaceWith(piece.open.cloneNode(true));
           }

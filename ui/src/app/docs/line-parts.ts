@@ -11,6 +11,11 @@ import { cutAt } from './tree-slices';
 export const LINES_MARK = 'doc-lines';
 /** Marks the halves of an element that two parts share: "start" on the later half, "end" on the earlier. */
 export const CUT_MARK = 'doc-cut';
+/** Marks the boxes that hold the parts of a long line that is not wrapped. */
+export const LINE_PART_MARK = 'doc-line-part';
+// Parts of a text this long, with no line end or tab in them, lie inside a
+// long line.
+const LINE_PART_CHARS = 1024;
 
 // Text of a part, in characters; an element counts as this many too, and
 // as one node of a frame's work.
@@ -52,6 +57,35 @@ function pointBefore(node: Node): Point {
   return { node: parent, offset: Array.prototype.indexOf.call(parent.childNodes, node) };
 }
 
+/**
+ * A part of a long line that is not wrapped (a code block's) goes on screen
+ * in a box of its own within the line: added to as text, the browser lays
+ * the whole line out again for each part, and a line of 400 KB took a
+ * second a frame. A box lays out its own text only, which looks the same
+ * but for tabs, which stop at columns counted from the box; so a part with
+ * a tab stays text. Answers the box, or null when `texts` are not such a part.
+ */
+export function lineBox(texts: Node[]): Element | null {
+  // The parser keeps a long text in several.
+  let length = 0;
+  for (const node of texts) {
+    if (!(node instanceof Text) || /[\n\r\t\f]/.test(node.data)) return null;
+    length += node.length;
+  }
+  if (length < LINE_PART_CHARS) return null;
+  const box = texts[0].ownerDocument!.createElement('span');
+  box.setAttribute(LINE_PART_MARK, '');
+  box.append(...texts);
+  return box;
+}
+
+/** The deepest last node in `node`. */
+function lastLeaf(node: Node): Node {
+  let at = node;
+  while (at.lastChild !== null) at = at.lastChild;
+  return at;
+}
+
 function addMark(element: Element, mark: string): void {
   const marks = element.getAttribute(CUT_MARK);
   element.setAttribute(CUT_MARK, marks === null ? mark : `${marks} ${mark}`);
@@ -64,11 +98,20 @@ export class LineParts {
   private parts = 0;
   // The paragraph's width when its parts were laid out.
   private width = -1;
+  // The block that the next part goes on in, where a line longer than a
+  // part was cut.
+  private open: Element | null = null;
 
-  /** Shows the content of `source`, an element that holds only lines, in `copy`, its empty copy on the page. */
+  /**
+   * Shows the content of `source`, an element that holds only lines, in
+   * `copy`, its empty copy on the page. Its lines are `unwrapped` when they
+   * end at a newline only, as in a code block: its parts are then cut after
+   * one, with no need to ask where the page draws what, at any width.
+   */
   constructor(
     private readonly source: Element,
     private readonly copy: Element,
+    private readonly unwrapped = false,
   ) {
     this.point = { node: source, offset: 0 };
   }
@@ -98,20 +141,9 @@ export class LineParts {
   next(): number {
     const start = this.point;
     if (start === null) return 0;
+    if (this.unwrapped) return this.nextLines(start);
     const end = this.advance(start, this.partChars);
-    const range = this.source.ownerDocument.createRange();
-    range.setStart(start.node, start.offset);
-    if (end === null) range.setEnd(this.source, this.source.childNodes.length);
-    else range.setEnd(end.node, end.offset);
-    let content: Node = range.cloneContents();
-    // The copy holds the elements partly in the range below the range's
-    // common ancestor; that one and those around it are wanted too.
-    const common = range.commonAncestorContainer;
-    for (let at = common instanceof Element ? common : common.parentNode; at !== this.source && at !== null; at = at.parentNode) {
-      const shell = at.cloneNode(false);
-      shell.appendChild(content);
-      content = shell;
-    }
+    const content = this.copyBetween(start, end);
     if (end === null && this.parts === 0) {
       // All in one part: as it is, with no block around it.
       this.copy.append(content);
@@ -147,6 +179,93 @@ export class LineParts {
     this.partChars = PART_CHARS;
     this.parts++;
     return PART_NODES;
+  }
+
+  /**
+   * The next part of lines that end at a newline only: up to the last
+   * newline within a part's length, so the next part starts a line; in a
+   * line longer than that, the part ends mid-line and the next goes on in
+   * the same block.
+   */
+  private nextLines(start: Point): number {
+    const end = this.advance(start, PART_CHARS);
+    const lineEnd = end === null ? null : this.lineEndBefore(start, end);
+    const cut = lineEnd ?? end;
+    const content = this.copyBetween(start, cut);
+    if (cut === null && this.parts === 0) {
+      this.copy.append(content);
+      this.point = null;
+      return PART_NODES;
+    }
+    const part = this.copy.ownerDocument.createDocumentFragment();
+    part.append(content);
+    this.markStart(part, start);
+    if (cut !== null) this.markEnd(part, lastLeaf(part));
+    // The texts of a long line, each in a box, as the line is added to.
+    const texts: Text[] = [];
+    const walker = part.ownerDocument.createTreeWalker(part, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) texts.push(node as Text);
+    for (const text of texts) {
+      const [parent, place] = [text.parentNode!, text.nextSibling];
+      const box = this.inBlockStyle(text) ? lineBox([text]) : null;
+      if (box !== null) parent.insertBefore(box, place);
+    }
+    let block = this.open;
+    if (block === null) {
+      block = this.copy.ownerDocument.createElement('div');
+      block.setAttribute(LINES_MARK, '');
+      this.copy.append(block);
+    }
+    block.append(part);
+    this.open = cut !== null && lineEnd === null ? block : null;
+    this.point = cut;
+    this.parts++;
+    return PART_NODES;
+  }
+
+  /** The point just after the last newline between `start` and `end`, where a line starts; null when none is. */
+  private lineEndBefore(start: Point, end: Point): Point | null {
+    const range = this.source.ownerDocument.createRange();
+    range.setStart(start.node, start.offset);
+    range.setEnd(end.node, end.offset);
+    const walker = this.source.ownerDocument.createTreeWalker(this.source, NodeFilter.SHOW_TEXT);
+    walker.currentNode = end.node;
+    let upTo = end.offset;
+    for (let node: Node | null = end.node; node instanceof Text; node = walker.previousNode()) {
+      if (node !== end.node) upTo = node.length;
+      const from = node === start.node ? start.offset : 0;
+      if (range.comparePoint(node, upTo) < 0) break;
+      const at = node.data.slice(from, upTo).lastIndexOf('\n');
+      if (at >= 0 && this.inBlockStyle(node)) return { node, offset: from + at + 1 };
+      if (node === start.node) break;
+    }
+    return null;
+  }
+
+  /** Whether a text's lines are laid out as its block's are: none of the elements around it is styled on its own. */
+  private inBlockStyle(text: Text): boolean {
+    for (let at = text.parentElement; at !== null && at !== this.source; at = at.parentElement) {
+      if (at.hasAttribute('style')) return false;
+    }
+    return true;
+  }
+
+  /** A copy of what lies between `start` and `end` (null: the end of the paragraph), with the elements around it. */
+  private copyBetween(start: Point, end: Point | null): Node {
+    const range = this.source.ownerDocument.createRange();
+    range.setStart(start.node, start.offset);
+    if (end === null) range.setEnd(this.source, this.source.childNodes.length);
+    else range.setEnd(end.node, end.offset);
+    let content: Node = range.cloneContents();
+    // The copy holds the elements partly in the range below the range's
+    // common ancestor; that one and those around it are wanted too.
+    const common = range.commonAncestorContainer;
+    for (let at = common instanceof Element ? common : common.parentNode; at !== this.source && at !== null; at = at.parentNode) {
+      const shell = at.cloneNode(false);
+      shell.appendChild(content);
+      content = shell;
+    }
+    return content;
   }
 
   /** The point `chars` characters (an element counting ELEMENT_CHARS) past `from`, at a text; null past the end. */
@@ -267,7 +386,7 @@ export class LineParts {
   }
 
   /** Marks the copies, at the start of `block`, of the elements around `start` that began in an earlier part. */
-  private markStart(block: Element, start: Point): void {
+  private markStart(block: ParentNode, start: Point): void {
     if (start.node === this.source) return;
     const before = this.drawnBefore(start);
     let copy: Node | null = block;
@@ -290,7 +409,7 @@ export class LineParts {
   }
 
   /** After the cut at `node`: drops what was left empty around it, and marks the rest as going on in the next part. */
-  private markEnd(block: Element, node: Node): void {
+  private markEnd(block: ParentNode, node: Node): void {
     for (let at: Node | null = node; at !== null && at !== block; ) {
       const parent: Node | null = at.parentNode;
       if (at instanceof Text ? at.length === 0 : !at.hasChildNodes()) parent?.removeChild(at);
