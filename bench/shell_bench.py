@@ -683,6 +683,8 @@ def docs_slow():
     close = "var c = document.querySelector('[aria-label=\"Close document\"]'); if (c) c.click();"
     try:
         app.wait_for("return document.querySelector('[aria-label=\"Open docs for small\"]')", 60)
+        # Past the window's own start-up frames, whose gap is no document's.
+        app.driver.execute_async_script(SETTLE)
         for name in slow:
             runs = []
             for _ in range(RUNS):
