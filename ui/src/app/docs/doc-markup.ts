@@ -3,7 +3,7 @@
 // holds the page up. No state and no host calls here.
 import DOMPurify from 'dompurify';
 import { DOC_ANCHOR_PREFIX, headingSlug } from './doc-rules';
-import { LineParts, lineBox } from './line-parts';
+import { LineParts, isLinePart, lineBox } from './line-parts';
 import { TreeSlices, cutAt } from './tree-slices';
 
 /** The sanitiser's settings for documents. */
@@ -305,9 +305,9 @@ const UNWRAPPED = new Set(['pre', 'nowrap']);
 
 /** Text pieces of a long line that is not wrapped go into a box of their own within the line. */
 function inLineBox(into: ParentNode, nodes: Node[]): Node[] {
-  if (!(into instanceof Element) || !UNWRAPPED.has(getComputedStyle(into).whiteSpace)) return nodes;
-  const box = lineBox(nodes);
-  return box === null ? nodes : [box];
+  // The style last: asked after each addition, it is worked out anew.
+  if (!isLinePart(nodes) || !(into instanceof Element) || !UNWRAPPED.has(getComputedStyle(into).whiteSpace)) return nodes;
+  return [lineBox(nodes)];
 }
 
 // Boxes whose lines start at their own left edge, so parts of whole lines

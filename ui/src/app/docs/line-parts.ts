@@ -63,17 +63,21 @@ function pointBefore(node: Node): Point {
  * the whole line out again for each part, and a line of 400 KB took a
  * second a frame. A box lays out its own text only, which looks the same
  * but for tabs, which stop at columns counted from the box; so a part with
- * a tab stays text. Answers the box, or null when `texts` are not such a part.
+ * a tab stays text. Whether `nodes` are such a part of a line:
  */
-export function lineBox(texts: Node[]): Element | null {
+export function isLinePart(nodes: Node[]): nodes is Text[] {
   // The parser keeps a long text in several.
   let length = 0;
-  for (const node of texts) {
-    if (!(node instanceof Text) || /[\n\r\t\f]/.test(node.data)) return null;
+  for (const node of nodes) {
+    if (!(node instanceof Text) || /[\n\r\t\f]/.test(node.data)) return false;
     length += node.length;
   }
-  if (length < LINE_PART_CHARS) return null;
-  const box = texts[0].ownerDocument!.createElement('span');
+  return length >= LINE_PART_CHARS;
+}
+
+/** A box of its own for a part of a long line. */
+export function lineBox(texts: Text[]): Element {
+  const box = texts[0].ownerDocument.createElement('span');
   box.setAttribute(LINE_PART_MARK, '');
   box.append(...texts);
   return box;
@@ -207,8 +211,7 @@ export class LineParts {
     for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) texts.push(node as Text);
     for (const text of texts) {
       const [parent, place] = [text.parentNode!, text.nextSibling];
-      const box = this.inBlockStyle(text) ? lineBox([text]) : null;
-      if (box !== null) parent.insertBefore(box, place);
+      if (this.inBlockStyle(text) && isLinePart([text])) parent.insertBefore(lineBox([text]), place);
     }
     let block = this.open;
     if (block === null) {
