@@ -197,8 +197,8 @@ describe('showInSlices', () => {
   // A frame's cost per node can jump: doubled after a frame of 88 ms, the
   // next took close to a second.
   it('grows the work of a frame no further than its time allows', () => {
-    const added = paragraphsPerFrame(() => 0.25, 3);
-    // The first frame took 62.5 ms: the next is 1.6 times larger, not twice,
+    const added = paragraphsPerFrame(() => 0.15, 3);
+    // The first frame took 37.5 ms: the next is 1.6 times larger, not twice,
     // and that fills the frame's time.
     expect(added).toEqual([250, 400, 400, 400]);
   });
@@ -210,13 +210,13 @@ describe('showInSlices', () => {
     const added = paragraphsPerFrame(() => cost, 4, (n) => {
       if (n === 3) cost = 0.08;
     });
-    // Asked for 4,000 paragraphs, the frame puts in pieces of 500 until 100 ms are gone.
-    expect(added).toEqual([250, 500, 1000, 2000, 1500]);
+    // Asked for 4,000 paragraphs, the frame puts in pieces of 500 until 60 ms are gone.
+    expect(added).toEqual([250, 500, 1000, 2000, 1000]);
   });
 
   it('puts the top at once and the rest a slice per frame, and stops when told', () => {
     let clock = 0;
-    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 15));
     const html = repeat(1500, (n) => `<p>${n} ${'x'.repeat(100)}</p>`);
     const target = document.createElement('article');
     target.innerHTML = '<p>old</p>';
@@ -243,7 +243,7 @@ describe('showInSlices', () => {
   ];
   it.each(blocks)('shows %s a part at a time, whole in the end, the document left as it was', (_name, html, part) => {
     let clock = 0;
-    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 15));
     const doc = sanitised(html);
     const target = document.createElement('article');
     const { first, frames } = runFrames(target, doc);
@@ -258,7 +258,7 @@ describe('showInSlices', () => {
   // each part: many times slower than laying it out once.
   it('shows a paragraph of many inline parts in one frame, after what comes before it', () => {
     let clock = 0;
-    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 15));
     const html = `<h1>top</h1><p>${repeat(3000, (n) => `word <em>${n}</em> <a href="#x">x</a> `)}</p><p>after</p>`;
     const target = document.createElement('article');
     const frames: (() => void)[] = [];
@@ -274,7 +274,7 @@ describe('showInSlices', () => {
 
   it('shows a long text a part at a time, never cutting a character in two', () => {
     let clock = 0;
-    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 15));
     const text = repeat(20000, (n) => `line ${n} 😀\n`);
     const doc = sanitised('<p></p><template><p>inside</p></template>');
     doc.querySelector('p')!.textContent = text;
@@ -296,7 +296,7 @@ describe('showInSlices, long lines', () => {
 
   it('puts the parts of a long line that does not wrap in boxes of their own, but not where it wraps or has tabs', () => {
     let clock = 0;
-    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 15));
     const line = 'x = 1; '.repeat(20_000);
     const tabbed = 'a\tb '.repeat(10_000);
     const doc = document.implementation.createHTMLDocument('').createElement('div');
@@ -324,7 +324,7 @@ describe('showInSlices, long lines', () => {
   // as all of it at once.
   it('shows a long code block in blocks of whole lines, a line longer than a block going on in the same one', () => {
     let clock = 0;
-    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 30));
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 15));
     const long = 'y = 2; '.repeat(5_000);
     const text = `${repeat(3000, (n) => `const a${n} = 1 // 😀\n`)}${long}\n${repeat(3000, (n) => `b${n}\n`)}end`;
     const doc = document.implementation.createHTMLDocument('').createElement('div');

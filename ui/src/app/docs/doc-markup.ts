@@ -275,13 +275,16 @@ export async function sanitizeDocument(html: string, pause: Pause): Promise<Elem
 // close to a second. It halves only when a frame takes over SLOW_FRAME_MS,
 // as each node costs more the more of a long document is shown: a table or
 // a paragraph is laid out anew whole each frame, however little was added,
-// so fewer, larger frames finish it sooner.
-const FRAME_MS = 100;
+// so fewer, larger frames finish it sooner. Frames of a hundred
+// milliseconds left too little room for the collector's pauses, which the
+// sanitiser's garbage brings: a README of 100,000 rules had gaps of over
+// half a second.
+const FRAME_MS = 60;
 const SLOW_FRAME_MS = 250;
 const FIRST_FRAME_NODES = 500;
 // Nodes put in between two looks at the clock: the cost of a node can jump
 // within a frame too (deep in a tree each one costs more), and a frame of
-// 33,000 list items took 350 ms instead of the hundred it was sized for.
+// 33,000 list items took 350 ms instead of the time it was sized for.
 const FRAME_PIECE = 1000;
 
 // Elements laid out as part of a line of text.
