@@ -406,8 +406,8 @@ const SAMPLE =
 
 let warmed = false;
 // Frames in a row, each drawn soon after the one before, that tell the
-// window's start-up is over.
-const CALM_FRAMES = 10;
+// window's start-up is over, and the dashboard's: half a second of them.
+const CALM_FRAMES = 30;
 const CALM_FRAME_MS = 50;
 // Set once a document (or the warm-up) has gone the way: warming up after
 // that would only cost the page again.
@@ -424,7 +424,10 @@ let wayTaken = false;
 export function warmUpWhenIdle(styleClass: string): void {
   if (warmed || typeof document === 'undefined') return;
   warmed = true;
-  const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 1_000));
+  // WebKit has no idle callback: the calm frames alone tell. A second's
+  // wait on top left a document opened soon after start-up to pay for what
+  // the warm-up spares (a gap of up to half a second).
+  const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run));
   // Not among the window's own first frames, which take over half a second:
   // with the warm-up's first frame they made one gap of one and a half.
   const afterCalmFrames = (run: () => void) => {
