@@ -147,6 +147,9 @@ TEST(YamlEditor, SetWritesExactText) {
        "server:\n  port: 1\nspring:\n  datasource:\n    url: x"},
       {"a dotted leaf is no parent", "spring.datasource.url: x\n", "spring.datasource.user", "sa",
        "spring.datasource.url: x\nspring:\n  datasource:\n    user: sa\n"},
+      {"a dotted parent takes keys", "a.b:\n  c: 1\n", "a.b.d", "2", "a.b:\n  c: 1\n  d: 2\n"},
+      {"under a dotted key in a list item", "r:\n- a.b:\n    c: 1\n", "r[0].a.b.d", "2",
+       "r:\n- a.b:\n    c: 1\n    d: 2\n"},
       {"into empty", "", "a.b", "1", "a:\n  b: 1\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(set_yaml_variable(c.before, c.key, c.value), c.after) << c.name;
