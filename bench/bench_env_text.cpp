@@ -117,6 +117,13 @@ HOSTILE(angular_nested_brackets, EnvFormat::Angular, "export const environment =
         EnvOperation::Set, "b");
 HOSTILE(angular_nested_templates, EnvFormat::Angular, "export const environment = { a: ", "`${", "",
         EnvOperation::Set, "b");
+// Lists nested on one line ("- - - 1"), a flow collection opened as often,
+// and documents that all name the same profile.
+HOSTILE(yaml_deep_list_new_key, EnvFormat::Yaml, "x:\n", "- ", "1\n", EnvOperation::Set, "y");
+HOSTILE(yaml_deep_list_keys, EnvFormat::Yaml, "x:\n", "- ", "a: 1\n  b: 2\n", EnvOperation::Set, "x[0].c");
+HOSTILE(yaml_deep_flow, EnvFormat::Yaml, "x: ", "[{a: ", "\ny: 1\n", EnvOperation::Set, "y");
+HOSTILE(yaml_many_documents, EnvFormat::Yaml, "a: 1\n", "---\nspring.profiles: p\nb: 1\n", "",
+        EnvOperation::Set, "[document 2] c");
 HOSTILE(angular_many_members, EnvFormat::Angular, "export const environment = {",
         " ...a, get b() { return `${1}`; },", "};", EnvOperation::Set, "c");
 

@@ -34,28 +34,6 @@ std::string decode(std::string_view bytes) {
 
 }  // namespace
 
-std::size_t incomplete_utf8_tail(std::string_view bytes) {
-  const std::size_t n = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
-    const auto lead = static_cast<std::uint8_t>(bytes[n - back]);
-    if (is_continuation(lead)) continue;
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length <= back) return 0;
-    // Valid so far when some continuation completes it: the lowest or the
-    // highest one fits every lead's range for its second byte.
-    const auto start = bytes.substr(n - back);
-    const std::size_t missing = length - back;
-    for (const char fill : {'\x80', '\xBF'}) {
-      if (text::is_valid_utf8(std::string(start) + std::string(missing, fill))) return back;
-    }
-    return 0;
-  }
-  return 0;
-}
-
 Chunk TerminalOutput::feed(std::string_view bytes) {
   std::string joined;
   std::string_view input = bytes;
@@ -85,7 +63,7 @@ Chunk TerminalOutput::feed(std::string_view bytes) {
   // When a mark is pending, the stream goes on with ESC, so the bytes before
   // it are complete or invalid as they stand.
   if (m_pending.empty()) {
-    const std::size_t tail = incomplete_utf8_tail(stream);
+    const std::size_t tail = text::incomplete_utf8_tail(stream);
     m_carry.assign(stream.substr(stream.size() - tail));
     stream.remove_suffix(tail);
   }

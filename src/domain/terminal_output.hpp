@@ -27,8 +27,4 @@ class TerminalOutput {
   std::string m_carry;    // start of a UTF-8 character not yet complete
 };
 
-// The number of bytes at the end of `bytes` that start a UTF-8 character and
-// could still be completed by more bytes (0 to 3).
-std::size_t incomplete_utf8_tail(std::string_view bytes);
-
 }  // namespace quelto_app_lib::domain::terminal_output

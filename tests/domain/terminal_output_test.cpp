@@ -29,31 +29,6 @@ Fed feed_all(const std::vector<std::string>& reads) {
   return fed;
 }
 
-TEST(IncompleteUtf8Tail, CountsOnlyBytesThatCanStillBeCompleted) {
-  struct Case {
-    std::string bytes;
-    std::size_t tail;
-  };
-  const std::vector<Case> cases = {
-      {"", 0},
-      {"abc", 0},
-      {"a\xC3", 1},             // first of two
-      {"a\xC3\xA9", 0},         // complete
-      {"\xE2\x9D", 2},          // two of three
-      {"\xE2", 1},
-      {"\xF0\x9F\x98", 3},      // three of four
-      {"\xE0\x80", 0},          // second byte out of range for E0: invalid already
-      {"\xED\xA0", 0},          // surrogate range
-      {"\xF4\x90", 0},          // above U+10FFFF
-      {"\xC0", 0},              // never a lead byte
-      {"\x9D", 0},              // continuation alone
-      {"\xE2\x9D\xAF\x9D", 0},  // stray continuation after a complete character
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(incomplete_utf8_tail(c.bytes), c.tail) << testing::PrintToString(c.bytes);
-  }
-}
-
 TEST(TerminalOutput, CharacterCutBetweenReadsComesOutWhole) {
   struct Case {
     std::vector<std::string> reads;

@@ -195,6 +195,11 @@ const std::vector<std::string> kKeys = {"a", "b", "url", "port", "name", "x-y", 
 const std::vector<std::string> kPlain = {
     "1", "x", "hello world", "jdbc:mysql://h/db", "a#b", "-x", "8080", "v1.2", "it's", "a, b"};
 
+const std::vector<std::string> kOtherRoots = {
+    "oyh\n",       "&r oyh\n",     "- a\n- b: 1\n", "[a,\n b: 1]\n", "{a: 1,\n b: 2}\n",
+    "|\n  a: 1\n", ">-\n  a: 1\n", "'a: 1'\n",      "a:b\n",         "# only a note\n",
+    "&r\n",        "[a, b]: 1\n"};
+
 class FileMaker {
  public:
   explicit FileMaker(Random& random) : m_random(random) {}
@@ -206,8 +211,14 @@ class FileMaker {
     if (m_random.chance(5)) text += "%YAML 1.1\n---\n";
     for (std::size_t d = 0; d < documents; ++d) {
       if (d > 0 || m_random.chance(10)) text += "---\n";
-      if (d > 0 && m_random.chance(50)) text += "spring.profiles: p" + std::to_string(d) + "\n";
       m_anchors.clear();
+      if (m_random.chance(12)) {
+        // A document with no block of keys at its top, at times on the marker's line.
+        if (text.ends_with("---\n") && m_random.chance(30)) text.back() = ' ';
+        text += m_random.pick(kOtherRoots);
+        continue;
+      }
+      if (d > 0 && m_random.chance(50)) text += "spring.profiles: p" + std::to_string(d) + "\n";
       mapping(text, 0, 0);
       if (m_random.chance(15)) text += "...\n";
     }

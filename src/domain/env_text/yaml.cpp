@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "domain/env_text/syntax.hpp"
 #include "domain/env_text/text_lines.hpp"
@@ -28,8 +29,16 @@ enum class ItemHolds { Nothing, Keys, Value, List };
 
 struct YamlNode {
   NodeKind kind = NodeKind::Leaf;
-  // Keys joined by '.', list items as "[i]": "spring.cloud.gateway.routes[1].uri".
-  std::string path;
+  // Its part of the path, a key or an index ("[1]"), and the length of the
+  // whole path ("spring.cloud.gateway.routes[1].uri"). A node keeps only its
+  // own part, so that a path as deep as the text is long costs no more than
+  // that part. Hidden nodes have none.
+  std::string part;
+  std::size_t path_size = 0;
+  // The first node it holds, and the next that its parent or its document
+  // holds, in text order; hidden ones are left out.
+  std::size_t first_child = npos;
+  std::size_t next_sibling = npos;
   std::size_t document = 0;
   // At or under a key that no row can name (quoted, with blanks, a list at
   // the top): neither listed nor edited.
@@ -73,16 +82,22 @@ struct YamlNode {
   std::size_t tag_end = 0;
 };
 
+// What a document holds at its top, as its first node shows.
+enum class DocumentRoot { Unknown, Keys, List, Value };
+
 struct YamlDocument {
   std::size_t first_line = 0;
   // Its closing "---" or "...", or the end of the text.
   std::size_t end_line = npos;
   // The column of its top-level keys.
   std::optional<std::size_t> indent;
+  DocumentRoot root = DocumentRoot::Unknown;
 };
 
 struct Scan {
   std::vector<YamlNode> nodes;
+  // Per document, the first node at its top.
+  std::vector<std::size_t> first_top;
   std::vector<YamlDocument> documents;
   // Per line: one past the last line of what starts on it.
   std::vector<std::size_t> extent_of;
@@ -313,6 +328,9 @@ class Scanner {
         if (is_document_start(line)) {
           m_out.documents.push_back({n + 1, npos, std::nullopt});
           open = true;
+          // A node on the marker's line is no block of keys ("--- |").
+          const auto after = skip_properties(trim_yaml_blanks(line.substr(3))).rest;
+          if (!after.empty() && after.front() != '#') m_out.documents.back().root = DocumentRoot::Value;
         }
         ++n;
         continue;
@@ -326,13 +344,27 @@ class Scanner {
         m_out.documents.push_back({n, npos, std::nullopt});
         open = true;
       }
+      auto& root = m_out.documents.back().root;
+      if (root == DocumentRoot::Unknown) root = root_at(n);
+      if (root == DocumentRoot::List || root == DocumentRoot::Value) {
+        // No row names what a list or a scalar at the top holds, whatever
+        // its lines look like.
+        while (n < m_lines.size() && !is_document_start(m_lines[n]) && !is_document_end(m_lines[n])) ++n;
+        continue;
+      }
       n = std::max(n + 1, read_line(n));
     }
     for (auto& document : m_out.documents) document.end_line = std::min(document.end_line, m_lines.size());
     m_out.extent_of.resize(m_lines.size());
     for (std::size_t i = 0; i < m_lines.size(); ++i) m_out.extent_of[i] = i + 1;
-    for (const auto& node : m_out.nodes) {
+    m_out.first_top.assign(m_out.documents.size(), npos);
+    for (auto i = m_out.nodes.size(); i-- > 0;) {
+      auto& node = m_out.nodes[i];
       m_out.extent_of[node.line] = std::max(m_out.extent_of[node.line], node.extent_end);
+      if (node.hidden) continue;
+      auto& first =
+          node.parent == npos ? m_out.first_top[node.document] : m_out.nodes[node.parent].first_child;
+      node.next_sibling = std::exchange(first, i);
     }
     return std::move(m_out);
   }
@@ -343,6 +375,26 @@ class Scanner {
     std::size_t node;
     std::size_t index = 0;  // of an item in its list
   };
+
+  // What the document whose first node starts on line `n` holds; unknown
+  // while only an anchor or a tag has come.
+  DocumentRoot root_at(std::size_t n) const {
+    const auto line = m_lines[n];
+    const auto rest = skip_properties(trim_yaml_blanks(line)).rest;
+    if (rest.empty() || rest.front() == '#') return DocumentRoot::Unknown;
+    if (is_item_dash(rest)) return DocumentRoot::List;
+    if (rest.front() == '?' && (rest.size() == 1 || is_blank(rest[1]))) return DocumentRoot::Keys;
+    if (rest.front() == '[' || rest.front() == '{') {
+      // A flow collection is the document, unless it is a key ("[a, b]: 1").
+      std::size_t stop = 0;
+      const auto close = find_flow_end(m_lines, n, static_cast<std::size_t>(rest.data() - line.data()), stop);
+      const bool key =
+          close && trim_yaml_blanks(m_lines[close->first].substr(close->second)).starts_with(':');
+      if (key) return DocumentRoot::Keys;
+      return rest.front() == '[' ? DocumentRoot::List : DocumentRoot::Value;
+    }
+    return key_colon(rest) == npos ? DocumentRoot::Value : DocumentRoot::Keys;
+  }
 
   YamlNode* owner() { return m_stack.empty() ? nullptr : &m_out.nodes[m_stack.back().node]; }
 
@@ -398,13 +450,15 @@ class Scanner {
       item.extent_end = n + 1;
       if (auto* parent = owner()) {
         item.hidden = parent->hidden;
-        item.path = fmt::format("{}[{}]", parent->path, index);
+        if (!item.hidden) {
+          item.part = "[" + std::to_string(index) + "]";
+          item.path_size = parent->path_size + item.part.size();
+        }
         parent->holds = ItemHolds::List;
         item.parent = m_stack.back().node;
       } else {
         // A list at the top of a document has no name.
         item.hidden = true;
-        item.path = fmt::format("[{}]", index);
       }
       ++column;
       while (column < line.size() && is_blank(line[column])) ++column;
@@ -441,7 +495,10 @@ class Scanner {
     node.colon = column + colon;
     if (auto* parent = owner()) {
       node.hidden = parent->hidden || !is_property_key(key);
-      node.path = parent->path + "." + key;
+      if (!node.hidden) {
+        node.part = key;
+        node.path_size = parent->path_size + 1 + key.size();
+      }
       node.parent = m_stack.back().node;
       if (parent->kind == NodeKind::Parent) parent->holds = ItemHolds::Keys;
       if (parent->kind == NodeKind::Item && parent->holds == ItemHolds::Nothing) {
@@ -450,7 +507,10 @@ class Scanner {
       }
     } else {
       node.hidden = !is_property_key(key);
-      node.path = key;
+      if (!node.hidden) {
+        node.part = key;
+        node.path_size = key.size();
+      }
       auto& doc = m_out.documents.back();
       if (!doc.indent) doc.indent = column;
     }
@@ -553,6 +613,30 @@ bool ends_open(std::string_view text) {
   return !body.empty() && body.back() != '\n';
 }
 
+// The path of a node that is not hidden, written from its last part back.
+std::string path_text(const Scan& scan, const YamlNode& node) {
+  std::string out(node.path_size, '.');
+  auto end = node.path_size;
+  for (const auto* n = &node; n; n = n->parent == npos ? nullptr : &scan.nodes[n->parent]) {
+    end -= n->part.size();
+    n->part.copy(out.data() + end, n->part.size());
+    // A key under another part follows a '.'; an index follows directly.
+    if (n->parent != npos && !n->part.starts_with('[')) --end;
+  }
+  return out;
+}
+
+bool has_path(const Scan& scan, const YamlNode& node, std::string_view path) {
+  if (node.hidden || node.path_size != path.size()) return false;
+  auto end = path.size();
+  for (const auto* n = &node; n; n = n->parent == npos ? nullptr : &scan.nodes[n->parent]) {
+    end -= n->part.size();
+    if (path.substr(end, n->part.size()) != n->part) return false;
+    if (n->parent != npos && !n->part.starts_with('[')) --end;
+  }
+  return true;
+}
+
 // The name of each document in its entries' keys: none for the first; the
 // profile it is for, when that is a plain name no other document has; else
 // its number.
@@ -560,9 +644,14 @@ std::vector<std::string> document_names(const Scan& scan) {
   std::vector<std::optional<std::string>> profiles(scan.documents.size());
   for (const auto& node : scan.nodes) {
     if (node.kind != NodeKind::Leaf || node.hidden || profiles[node.document]) continue;
-    if (node.path == "spring.config.activate.on-profile" || node.path == "spring.profiles") {
+    if (has_path(scan, node, "spring.config.activate.on-profile") ||
+        has_path(scan, node, "spring.profiles")) {
       profiles[node.document] = std::string(text::trim_white_space(node.value));
     }
+  }
+  std::map<std::string_view, std::size_t> uses;
+  for (std::size_t d = 1; d < profiles.size(); ++d) {
+    if (profiles[d]) ++uses[*profiles[d]];
   }
   const auto plain = [](const std::string& name) {
     if (name.empty() || name.starts_with("document ")) return false;
@@ -573,7 +662,7 @@ std::vector<std::string> document_names(const Scan& scan) {
   std::vector<std::string> names(scan.documents.size());
   for (std::size_t d = 1; d < names.size(); ++d) {
     const auto& profile = profiles[d];
-    const bool unique = profile && std::count(profiles.begin() + 1, profiles.end(), profile) == 1;
+    const bool unique = profile && uses[*profile] == 1;
     names[d] =
         unique && plain(*profile) ? fmt::format("[{}] ", *profile) : fmt::format("[document {}] ", d + 1);
   }
@@ -598,12 +687,48 @@ std::optional<Target> resolve(const Scan& scan, std::string_view key) {
   return std::nullopt;
 }
 
-const YamlNode* find_node(const Scan& scan, const Target& target, std::string_view path, NodeKind kind) {
-  for (const auto& node : scan.nodes) {
-    if (!node.hidden && node.kind == kind && node.document == target.document && node.path == path)
-      return &node;
+// The nodes of a document whose paths are `path` or a part of it up to a '.'
+// or a '[', by the length of that part; each a list in no order. Only the
+// nodes along the path are looked at, so a path costs what it passes.
+std::vector<std::vector<std::size_t>> nodes_along(const Scan& scan, std::size_t document,
+                                                  std::string_view path) {
+  std::vector<std::vector<std::size_t>> out(path.size() + 1);
+  if (document >= scan.documents.size()) return out;
+  // Nodes to try, each with where its part would start in `path`.
+  std::vector<std::pair<std::size_t, std::size_t>> pending;
+  const auto try_siblings = [&](std::size_t first, std::size_t at) {
+    for (auto i = first; i != npos; i = scan.nodes[i].next_sibling) pending.emplace_back(i, at);
+  };
+  try_siblings(scan.first_top[document], 0);
+  while (!pending.empty()) {
+    const auto [i, at] = pending.back();
+    pending.pop_back();
+    const auto& node = scan.nodes[i];
+    auto start = at;
+    if (at > 0 && !node.part.starts_with('[')) {
+      if (path[at] != '.') continue;
+      ++start;
+    }
+    if (path.substr(start, node.part.size()) != node.part) continue;
+    const auto end = start + node.part.size();
+    if (end < path.size() && path[end] != '.' && path[end] != '[') continue;
+    out[end].push_back(i);
+    if (end < path.size()) try_siblings(node.first_child, end);
   }
-  return nullptr;
+  return out;
+}
+
+// The first in text order of `nodes` that is of `kind`.
+const YamlNode* first_of(const Scan& scan, const std::vector<std::size_t>& nodes, NodeKind kind) {
+  const YamlNode* first = nullptr;
+  for (const auto i : nodes) {
+    if (scan.nodes[i].kind == kind && (!first || &scan.nodes[i] < first)) first = &scan.nodes[i];
+  }
+  return first;
+}
+
+const YamlNode* find_node(const Scan& scan, const Target& target, std::string_view path, NodeKind kind) {
+  return first_of(scan, nodes_along(scan, target.document, path).back(), kind);
 }
 
 // What the block that a key or a list item opens holds.
@@ -808,16 +933,25 @@ EnvError no_item(std::string_view path, std::size_t open) {
 
 std::expected<std::string, EnvError> insert_new_key(TextLines& lines, const Lines& views, const Scan& scan,
                                                     const Target& target, std::string_view written) {
+  // A key written after a scalar or a list would break the document.
+  if (target.document < scan.documents.size()) {
+    const auto root = scan.documents[target.document].root;
+    if (root == DocumentRoot::List || root == DocumentRoot::Value) {
+      return std::unexpected(EnvError::parse(fmt::format("This document holds {}, not keys",
+                                                         root == DocumentRoot::List ? "a list" : "a value")));
+    }
+  }
   const auto path = target.path;
   // Where each part before the last ends: at a '.' or a '['.
   std::vector<std::size_t> cuts;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] == '.' || path[i] == '[') cuts.push_back(i);
   }
+  const auto along = nodes_along(scan, target.document, path);
   for (const auto cut : cuts) {
     const auto prefix = path.substr(0, cut);
-    const auto* item = find_node(scan, target, prefix, NodeKind::Item);
-    const auto* leaf = find_node(scan, target, prefix, NodeKind::Leaf);
+    const auto* item = first_of(scan, along[cut], NodeKind::Item);
+    const auto* leaf = first_of(scan, along[cut], NodeKind::Leaf);
     if (leaf && leaf->opaque && leaf->holds_value == ItemHolds::List) {
       return std::unexpected(EnvError::parse(fmt::format("{} holds a list, not nested keys", prefix)));
     }
@@ -830,8 +964,8 @@ std::expected<std::string, EnvError> insert_new_key(TextLines& lines, const Line
   // the same parent would be a duplicate key, which Spring refuses.
   for (auto k = cuts.size(); k-- > 0;) {
     const auto prefix = path.substr(0, cuts[k]);
-    const auto* container = find_node(scan, target, prefix, NodeKind::Parent);
-    if (!container) container = find_node(scan, target, prefix, NodeKind::Item);
+    const auto* container = first_of(scan, along[cuts[k]], NodeKind::Parent);
+    if (!container) container = first_of(scan, along[cuts[k]], NodeKind::Item);
     if (!container) continue;
     const auto block = block_of(views, scan, *container);
     const auto rest = path.substr(cuts[k]);
@@ -866,7 +1000,7 @@ std::vector<YamlEntry> yaml_entries(std::string_view text) {
   std::vector<YamlEntry> out;
   for (const auto& node : result.nodes) {
     if (node.kind != NodeKind::Leaf || node.hidden || node.opaque) continue;
-    out.push_back({names[node.document] + node.path, node.value, node.line, node.indent});
+    out.push_back({names[node.document] + path_text(result, node), node.value, node.line, node.indent});
   }
   return out;
 }

@@ -1,5 +1,7 @@
 #include "domain/text/lines.hpp"
 
+#include "domain/text/utf8.hpp"
+
 namespace quelto_app_lib::domain::text {
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -19,9 +21,11 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-std::string_view up_to_last_line_end(std::string_view head) {
+std::string_view shorten_cut_text(std::string_view head) {
+  const std::size_t from = head.size() > kCutLineReach ? head.size() - kCutLineReach : 0;
   const std::size_t end = head.find_last_of("\r\n");
-  return end == std::string_view::npos ? head : head.substr(0, end + 1);
+  if (end != std::string_view::npos && end >= from) return head.substr(0, end + 1);
+  return head.substr(0, head.size() - incomplete_utf8_tail(head));
 }
 
 }  // namespace quelto_app_lib::domain::text

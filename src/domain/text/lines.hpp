@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -11,10 +12,15 @@ namespace quelto_app_lib::domain::text {
 // The views point into `text`.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-// The first part of a text that was cut short at a byte bound, shortened to
-// its last line end (line feed or carriage return, kept), so that no half line
-// is shown as if the text ended there. The whole part when it holds no line
-// end. The view points into `head`.
-std::string_view up_to_last_line_end(std::string_view head);
+// How far back from its end a cut text looks for a line end.
+inline constexpr std::size_t kCutLineReach = 16 * 1024;
+
+// The first part of a text that was cut short at a byte bound, as it is shown:
+// up to its last line end (line feed or carriage return, kept) when one lies
+// within the last `kCutLineReach` bytes, so that no half line passes for the
+// text's end; otherwise all of it but a character the bound split, so that a
+// text of one long line keeps nearly all of the bound. The view points into
+// `head`.
+std::string_view shorten_cut_text(std::string_view head);
 
 }  // namespace quelto_app_lib::domain::text

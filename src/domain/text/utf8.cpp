@@ -107,6 +107,19 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
   return i;
 }
 
+std::size_t incomplete_utf8_tail(std::string_view bytes) {
+  const std::size_t from = bytes.size() > 3 ? bytes.size() - 3 : 0;
+  for (std::size_t i = bytes.size(); i-- > from;) {
+    const auto b0 = static_cast<std::uint8_t>(bytes[i]);
+    if (b0 >= 0x80 && b0 < 0xC0) continue;
+    // A lead byte whose sequence is valid as far as it goes but runs out.
+    const int len = sequence_length(bytes, i);
+    const bool lead = b0 >= 0xC2 && b0 <= 0xF4;
+    return lead && len < 0 && i + static_cast<std::size_t>(-len) == bytes.size() ? bytes.size() - i : 0;
+  }
+  return 0;
+}
+
 bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
 
 std::string decode_utf8_lossy(std::string_view bytes) {

@@ -15,6 +15,10 @@ bool is_valid_utf8(std::string_view bytes);
 // when all of it is).
 std::size_t valid_utf8_prefix(std::string_view bytes);
 
+// The number of bytes at the end of `bytes` that start a UTF-8 character and
+// could still be completed by more bytes (0 to 3), as where a read stopped.
+std::size_t incomplete_utf8_tail(std::string_view bytes);
+
 // Decodes as the Encoding Standard's UTF-8 decoder does: each maximal subpart
 // of an invalid sequence becomes one U+FFFD; NUL is kept.
 std::string decode_utf8_lossy(std::string_view bytes);

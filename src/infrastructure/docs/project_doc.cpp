@@ -49,9 +49,9 @@ std::expected<ProjectDoc, std::string> read_document(const fs::path& folder, con
       catalogue::read_regular_file(canonical_document, catalogue::kTextCap, catalogue::BeyondLimit::ReadHead);
   if (!file) return std::unexpected(file.error().message());
   if (!file->over_limit) return ProjectDoc{domain::text::decode_utf8_lossy(file->bytes), false};
-  // Read up to the bound, shown up to the last whole line: a half table row
+  // Read up to the bound, shown up to a whole line near it: a half table row
   // or sentence would pass for the document's end.
-  return ProjectDoc{domain::text::decode_utf8_lossy(domain::text::up_to_last_line_end(file->bytes)), true};
+  return ProjectDoc{domain::text::decode_utf8_lossy(domain::text::shorten_cut_text(file->bytes)), true};
 }
 
 std::expected<ProjectDoc, std::string> read_project_doc(const std::string& folder, const std::string& kind) {

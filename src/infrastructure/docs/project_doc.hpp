@@ -14,8 +14,9 @@ struct ProjectDoc {
 
 // The text of a project's "readme", "changelog" or "openapi" document, when it
 // lies inside the project folder once both paths are canonical. At most the
-// first 400,000 bytes are read, and a longer file is cut at the last line end
-// within them; invalid UTF-8 reads as U+FFFD.
+// first 400,000 bytes are read, and a longer file is cut at a line end near
+// the bound, or at the bound on a whole character; invalid UTF-8 reads as
+// U+FFFD.
 std::expected<ProjectDoc, std::string> read_project_doc(const std::string& folder, const std::string& kind);
 
 // The steps after the search: `document`, found in `folder`, is read when it

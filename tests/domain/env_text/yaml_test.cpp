@@ -147,6 +147,9 @@ TEST(YamlEditor, SetWritesExactText) {
        "server:\n  port: 1\nspring:\n  datasource:\n    url: x"},
       {"a dotted leaf is no parent", "spring.datasource.url: x\n", "spring.datasource.user", "sa",
        "spring.datasource.url: x\nspring:\n  datasource:\n    user: sa\n"},
+      {"a dotted parent takes keys", "a.b:\n  c: 1\n", "a.b.d", "2", "a.b:\n  c: 1\n  d: 2\n"},
+      {"under a dotted key in a list item", "r:\n- a.b:\n    c: 1\n", "r[0].a.b.d", "2",
+       "r:\n- a.b:\n    c: 1\n    d: 2\n"},
       {"into empty", "", "a.b", "1", "a:\n  b: 1\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(set_yaml_variable(c.before, c.key, c.value), c.after) << c.name;
@@ -329,14 +332,23 @@ TEST(YamlEditor, RemoveDropsTheFirstLeafOnly) {
             EnvError::Kind::VariableNotFound);
 }
 
-// The listing of `text` is what libyaml reads at each listed place.
+// The listing of `text` is what libyaml reads at each listed place; a row of
+// a later document names it by its number.
 void expect_listing_as_libyaml(const std::string& text) {
   const auto documents = quelto_test::read_yaml_documents(text);
   ASSERT_TRUE(documents) << documents.error() << "\n" << text;
   for (const auto& entry : yaml_entries(text)) {
-    ASSERT_FALSE(entry.key.starts_with('[')) << "one document only: " << entry.key;
-    const auto& document = documents->at(0);
-    const auto found = document.find(entry.key);
+    std::size_t index = 0;
+    std::string key = entry.key;
+    if (key.starts_with("[document ")) {
+      const auto close = key.find("] ");
+      index = std::stoul(key.substr(10, close - 10)) - 1;
+      key = key.substr(close + 2);
+    }
+    ASSERT_FALSE(key.starts_with('[')) << "documents by number only: " << entry.key;
+    ASSERT_LT(index, documents->size()) << entry.key;
+    const auto& document = documents->at(index);
+    const auto found = document.find(key);
     if (found == document.end()) {
       EXPECT_EQ(entry.value, "") << entry.key << " is null in\n" << text;
     } else {
@@ -351,6 +363,9 @@ TEST(YamlEditor, EditsLeaveAFileYamlReads) {
   const std::string merged = "base: &base\n  a: 1\nother:\n  <<: *base\n  b: 2\n";
   const std::string under = "url:\n  jdbc:mysql://localhost/db\nb: 1\n";
   const std::string flow = "k: [a,\n  b]\nm: {x: 1}\nz: 1\n";
+  std::string deep = "x:\n";
+  for (int i = 0; i < 2000; ++i) deep += "- ";
+  deep += "1\n";
   struct Case {
     std::string name;
     std::string text;
@@ -457,6 +472,56 @@ TEST(YamlEditor, EditsLeaveAFileYamlReads) {
       {"nor a flow mapping", flow, "m", "x", "m holds nested keys, not a value", {}},
       {"no key goes into a flow list", flow, "k.x", "1", "k holds a list, not nested keys", {}},
       {"a flow list over lines stays whole", flow, "z", "2", "k: [a,\n  b]\nm: {x: 1}\nz: 2\n", {{"z", "2"}}},
+      // A key after a document that is no block of keys would break it.
+      {"no key after a scalar", "oyh\n", "a.b", "x", "This document holds a value, not keys", {}},
+      {"nor after one on the marker's line",
+       "--- oyh\n",
+       "a",
+       "x",
+       "This document holds a value, not keys",
+       {}},
+      {"nor after an anchored scalar", "&r oyh\n", "a", "x", "This document holds a value, not keys", {}},
+      {"nor after a block scalar, whose lines are text",
+       "|\n  a: 1\n",
+       "b",
+       "x",
+       "This document holds a value, not keys",
+       {}},
+      {"nor on the marker's line", "--- >\n  a: 1\n", "a", "x", "This document holds a value, not keys", {}},
+      {"nor after a flow mapping", "{a: 1,\n b: 2}\n", "c", "x", "This document holds a value, not keys", {}},
+      {"nor after a list", "- a: 1\n- b\n", "a", "x", "This document holds a list, not keys", {}},
+      {"nor after a flow list", "[a,\n b: 1]\n", "c", "x", "This document holds a list, not keys", {}},
+      {"nor in the scalar document of two",
+       "oyh\n---\na: 1\n",
+       "b",
+       "x",
+       "This document holds a value, not keys",
+       {}},
+      {"the other takes it",
+       "oyh\n---\na: 1\n",
+       "[document 2] b",
+       "x",
+       "oyh\n---\na: 1\nb: x\n",
+       {{"[document 2] a", "1"}, {"[document 2] b", "x"}}},
+      {"nor in a list after keys",
+       "a: 1\n---\n- b\n",
+       "[document 2] c",
+       "x",
+       "This document holds a list, not keys",
+       {}},
+      {"a text of comments takes keys",
+       "# only a note\n",
+       "a.b",
+       "x",
+       "# only a note\na:\n  b: x\n",
+       {{"a.b", "x"}}},
+      {"and a bare marker", "---", "a", "x", "---\na: x", {{"a", "x"}}},
+      {"and an ended empty document", "--- # c\n...\n", "a", "x", "--- # c\na: x\n...\n", {{"a", "x"}}},
+      {"and an anchor that waits for its node", "--- &r\n", "a", "x", "--- &r\na: x\n", {{"a", "x"}}},
+      {"a flow key opens keys", "[a, b]: 1\n", "c", "x", "[a, b]: 1\nc: x\n", {{"c", "x"}}},
+      {"and a complex key", "? a\n: 1\n", "c", "x", "? a\n: 1\nc: x\n", {{"c", "x"}}},
+      {"a deep list on one line stays as it is", deep, "y", "x", deep + "y: x\n", {{"y", "x"}}},
+      {"and takes no key", deep, "x.a", "x", "x holds a list, not nested keys", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,8 +7,9 @@
 
 namespace {
 
+using quelto_app_lib::domain::text::kCutLineReach;
+using quelto_app_lib::domain::text::shorten_cut_text;
 using quelto_app_lib::domain::text::split_lines;
-using quelto_app_lib::domain::text::up_to_last_line_end;
 using Lines = std::vector<std::string_view>;
 
 TEST(Lines, CutAtLineFeedsWithCarriageReturnsInTheSeparator) {
@@ -24,7 +25,9 @@ TEST(Lines, CutAtLineFeedsWithCarriageReturnsInTheSeparator) {
   for (const auto& [text, lines] : cases) EXPECT_EQ(split_lines(text), lines) << text;
 }
 
-TEST(Lines, ACutTextEndsAtItsLastLineEnd) {
+TEST(Lines, ACutTextEndsAtALineEndNearTheCutOrOnAWholeCharacter) {
+  const std::string far(kCutLineReach, 'x');
+  const std::string near(kCutLineReach - 2, 'x');
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
       {"| a | b |\n| 1 | half", "| a | b |\n"},
@@ -33,8 +36,21 @@ TEST(Lines, ACutTextEndsAtItsLastLineEnd) {
       {"old mac\rline", "old mac\r"},
       {"a\n\n", "a\n\n"},
       {"one long line", "one long line"},
+      // A title and one long paragraph keep the paragraph.
+      {"# Title\n" + far, "# Title\n" + far},
+      {"# Title\n" + near, "# Title\n"},
+      {"# Title\r" + far, "# Title\r" + far},
+      // A character the cut split goes whole; invalid bytes stay to be replaced.
+      {"x \xE2\x82", "x "},
+      {"x \xC3", "x "},
+      {"x \xF0\x9F\x98", "x "},
+      {"x \xF0\x9F\x98\x80", "x \xF0\x9F\x98\x80"},
+      {"x \xE0\x80", "x \xE0\x80"},
+      {"x \x80\x80\x80", "x \x80\x80\x80"},
+      {"x \xFF", "x \xFF"},
+      {far + "\xC3", far},
   };
-  for (const auto& [head, kept] : cases) EXPECT_EQ(up_to_last_line_end(head), kept) << head;
+  for (const auto& [head, kept] : cases) EXPECT_EQ(shorten_cut_text(head), kept) << head.substr(0, 40);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,31 @@ TEST(Utf8, TrimsUnicodeWhiteSpace) {
       {"\xFF ", "\xFF"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(trim_white_space(in), out) << in;
+}
+
+TEST(IncompleteUtf8Tail, CountsOnlyBytesThatCanStillBeCompleted) {
+  struct Case {
+    std::string bytes;
+    std::size_t tail;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},
+      {"abc", 0},
+      {"a\xC3", 1},             // first of two
+      {"a\xC3\xA9", 0},         // complete
+      {"\xE2\x9D", 2},          // two of three
+      {"\xE2", 1},
+      {"\xF0\x9F\x98", 3},      // three of four
+      {"\xE0\x80", 0},          // second byte out of range for E0: invalid already
+      {"\xED\xA0", 0},          // surrogate range
+      {"\xF4\x90", 0},          // above U+10FFFF
+      {"\xC0", 0},              // never a lead byte
+      {"\x9D", 0},              // continuation alone
+      {"\xE2\x9D\xAF\x9D", 0},  // stray continuation after a complete character
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(incomplete_utf8_tail(c.bytes), c.tail) << testing::PrintToString(c.bytes);
+  }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(ReadDocument, AnswersTheSystemTextForAMissingPath) {
   EXPECT_EQ(dangling.error(), "No such file or directory");
 }
 
-TEST_F(ReadDocument, CutsALongDocumentAtALineEndWithinTheBound) {
+TEST_F(ReadDocument, CutsALongDocumentNearTheBound) {
   const auto row = [](int n) { return "| " + std::to_string(n) + " | entry |\n"; };
   std::string table;
   for (int n = 0; table.size() <= 400'000; ++n) table += row(n);
@@ -85,9 +85,13 @@ TEST_F(ReadDocument, CutsALongDocumentAtALineEndWithinTheBound) {
       {"exactly the bound", exact, exact, false},
       {"one byte more", exact + "b", exact, true},
       {"CRLF lines", std::string(399'998, 'a') + "\r\nbb", std::string(399'998, 'a') + "\r\n", true},
-      // Without a line end the bound cuts; a character it splits is replaced.
+      // Without a line end near it the bound cuts, before a character it splits.
       {"one long line", std::string(399'999, 'a') + "\xE2\x82\xAC" + std::string(600'000, 'b'),
-       std::string(399'999, 'a') + "\xEF\xBF\xBD", true},
+       std::string(399'999, 'a'), true},
+      {"a title and one long paragraph", "# Title\n" + std::string(1'000'000, 'p'),
+       "# Title\n" + std::string(399'992, 'p'), true},
+      {"a line end far from the bound", std::string(300'000, 'a') + "\n" + std::string(700'000, 'b'),
+       std::string(300'000, 'a') + "\n" + std::string(99'999, 'b'), true},
   };
   for (const auto& c : cases) {
     write_file(project() / "CHANGELOG.md", c.file);

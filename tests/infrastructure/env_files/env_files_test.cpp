@@ -277,6 +277,7 @@ TEST_F(EnvFilesTest, SaveAndDeleteErrors) {
   write_file(project() / "src/environments/environment.ts",
              "export const environment = { build: process.env.X };\n");
   write_file(project() / "env.json", "[]");
+  write_file(project() / "src/main/resources/application.yml", "oyh\n");
   struct Case {
     std::string name;
     std::function<std::expected<EnvFile, EnvError>()> run;
@@ -306,6 +307,11 @@ TEST_F(EnvFilesTest, SaveAndDeleteErrors) {
        "build is not a simple value"},
       {"json array", [&] { return save_env_variable(p, Kind::Flutter, "env.json", "A", "1"); },
        "env.json must be an object"},
+      {"yaml scalar",
+       [&] {
+         return save_env_variable(p, Kind::SpringBoot, "src/main/resources/application.yml", "a.b", "x");
+       },
+       "This document holds a value, not keys"},
       {"delete missing file", [&] { return delete_env_variable(p, Kind::Go, ".env.local", "A"); },
        "Variable not found"},
       {"delete missing key", [&] { return delete_env_variable(p, Kind::Go, ".env", "B"); },
@@ -316,6 +322,7 @@ TEST_F(EnvFilesTest, SaveAndDeleteErrors) {
   for (const auto& c : cases) EXPECT_EQ(error_of(c.run()), c.error) << c.name;
   EXPECT_EQ(read(project() / ".env"), "A=1\n");
   EXPECT_EQ(read(project() / "env.json"), "[]");
+  EXPECT_EQ(read(project() / "src/main/resources/application.yml"), "oyh\n");
   EXPECT_FALSE(fs::exists(project() / ".env.local"));
 }
 
