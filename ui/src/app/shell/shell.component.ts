@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, ErrorHandler, OnInit, computed, inject, signal, viewChild } from '@angular/core';
+import { ModalStack } from '../core/dialogs/modal-stack';
 import { EditorLauncher } from '../core/editor/open-in-editor';
 import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { IconComponent } from '../core/icons/icon.component';
@@ -118,6 +119,7 @@ export class ShellComponent implements OnInit {
   private readonly launcher = inject(EditorLauncher);
   private readonly desktop = inject(DESKTOP_HOST);
   private readonly errors = inject(ErrorHandler);
+  private readonly modals = inject(ModalStack);
   private readonly section = viewChild(ProjectSectionComponent);
   private readonly dock = viewChild(TerminalListComponent);
 
@@ -197,21 +199,15 @@ export class ShellComponent implements OnInit {
     if ((key === 'k' || key === 'K') && modifierOnly(event)) {
       event.preventDefault();
       this.togglePalette();
-    } else if (key === 'Escape' && this.paletteOpen()) {
-      this.closePalette();
-    } else if (key === 'Escape' && this.envProject()) {
-      this.envProject.set(null);
-    } else if (key === 'Escape' && this.portsOpen()) {
-      this.portsOpen.set(false);
-    } else if (key === 'Escape' && this.settingsOpen()) {
-      this.settingsOpen.set(false);
     } else if ((key === '`' || event.code === 'Backquote') && modifierOnly(event)) {
-      if (this.workspaceHasTerminals()) {
+      // Escape is each dialog's own; behind an open one the dock and the filter stay put.
+      if (this.workspaceHasTerminals() && this.modals.size === 0) {
         event.preventDefault();
         this.terminalTabs.toggleTerminalDock();
       }
     } else if ((key === 'f' || key === 'F') && modifierOnly(event)) {
       event.preventDefault();
+      if (this.modals.size > 0) return;
       const target = event.target instanceof Element ? event.target : null;
       const dock = this.dock();
       if (target?.closest('.terminal-dock') && dock) dock.openFind();
