@@ -199,8 +199,11 @@ export class ShellComponent implements OnInit {
     if ((key === 'k' || key === 'K') && modifierOnly(event)) {
       event.preventDefault();
       this.togglePalette();
+    } else if (key === 'Escape') {
+      // A drawn dialog takes its own Escape; this one was asked for and is not drawn yet.
+      if (this.closeUndrawnDialog()) event.preventDefault();
     } else if ((key === '`' || event.code === 'Backquote') && modifierOnly(event)) {
-      // Escape is each dialog's own; behind an open one the dock and the filter stay put.
+      // Behind an open dialog the dock and the filter stay put.
       if (this.workspaceHasTerminals() && this.modals.size === 0) {
         event.preventDefault();
         this.terminalTabs.toggleTerminalDock();
@@ -213,6 +216,16 @@ export class ShellComponent implements OnInit {
       if (target?.closest('.terminal-dock') && dock) dock.openFind();
       else this.section()?.focusFilter();
     }
+  }
+
+  private closeUndrawnDialog(): boolean {
+    if (this.paletteOpen()) this.closePalette();
+    else if (this.modals.size > 0) return false;
+    else if (this.envProject()) this.envProject.set(null);
+    else if (this.portsOpen()) this.portsOpen.set(false);
+    else if (this.settingsOpen()) this.settingsOpen.set(false);
+    else return false;
+    return true;
   }
 
   protected togglePalette(): void {

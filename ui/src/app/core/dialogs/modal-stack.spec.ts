@@ -1,4 +1,4 @@
-import { ModalStack, OpenModal, wrappedTabStop } from './modal-stack';
+import { ModalStack, OpenModal, nextTabStop } from './modal-stack';
 
 function modal(): OpenModal {
   return { requestClose: vi.fn() };
@@ -42,26 +42,26 @@ describe('ModalStack', () => {
   });
 });
 
-describe('wrappedTabStop', () => {
+describe('nextTabStop', () => {
   const stops = ['close', 'name', 'save'];
   it.each([
-    ['Tab on the last stop goes to the first', 'save', false, 'close'],
-    ['Shift+Tab on the first stop goes to the last', 'close', true, 'save'],
-    ['Tab in the middle is left to the browser', 'name', false, null],
-    ['Shift+Tab in the middle is left to the browser', 'save', true, null],
+    ['Tab goes to the next stop', 'close', false, 'name'],
+    ['Shift+Tab goes to the previous stop', 'save', true, 'name'],
+    ['Tab on the last stop goes round to the first', 'save', false, 'close'],
+    ['Shift+Tab on the first stop goes round to the last', 'close', true, 'save'],
     ['Tab from outside the stops goes to the first', 'body', false, 'close'],
     ['Shift+Tab from outside the stops goes to the last', 'body', true, 'save'],
     ['Tab with nothing focused goes to the first', null, false, 'close'],
   ])('%s', (_name, current, backwards, expected) => {
-    expect(wrappedTabStop(stops, current, backwards)).toBe(expected);
+    expect(nextTabStop(stops, current, backwards)).toBe(expected);
   });
 
   it('a dialog with one stop keeps the focus on it both ways', () => {
-    expect(wrappedTabStop(['close'], 'close', false)).toBe('close');
-    expect(wrappedTabStop(['close'], 'close', true)).toBe('close');
+    expect(nextTabStop(['close'], 'close', false)).toBe('close');
+    expect(nextTabStop(['close'], 'close', true)).toBe('close');
   });
 
-  it('a dialog without stops leaves Tab alone', () => {
-    expect(wrappedTabStop([], 'body', false)).toBeNull();
+  it('a dialog without stops has nowhere to go', () => {
+    expect(nextTabStop([], 'body', false)).toBeNull();
   });
 });

@@ -38,13 +38,14 @@ export class ModalStack {
 }
 
 /**
- * Where Tab goes at the edges of a dialog: from the last stop (or from
- * outside the stops) forwards to the first, from the first (or outside)
- * backwards to the last. Null leaves the move to the browser.
+ * Where Tab (or Shift+Tab) goes from the current element: the next (or
+ * previous) stop, round from the last to the first and back; from outside
+ * the stops, the first (or the last). Null when there is no stop.
  */
-export function wrappedTabStop<T>(stops: readonly T[], current: T | null, backwards: boolean): T | null {
+export function nextTabStop<T>(stops: readonly T[], current: T | null, backwards: boolean): T | null {
   if (stops.length === 0) return null;
   const index = current === null ? -1 : stops.indexOf(current);
-  if (backwards) return index <= 0 ? stops[stops.length - 1] : null;
-  return index < 0 || index === stops.length - 1 ? stops[0] : null;
+  if (index < 0) return backwards ? stops[stops.length - 1] : stops[0];
+  const step = backwards ? -1 : 1;
+  return stops[(index + step + stops.length) % stops.length];
 }

@@ -1,5 +1,5 @@
 import { AfterViewInit, Directive, ElementRef, OnDestroy, inject, output } from '@angular/core';
-import { ModalStack, OpenModal, wrappedTabStop } from './modal-stack';
+import { ModalStack, OpenModal, nextTabStop } from './modal-stack';
 
 const FOCUSABLE =
   'a[href], area[href], button, input, select, textarea, summary, iframe, [tabindex], [contenteditable]:not([contenteditable="false"])';
@@ -15,6 +15,11 @@ export function tabStops(root: Element): HTMLElement[] {
         ? element.checkVisibility({ visibilityProperty: true })
         : element.getClientRects().length > 0),
   );
+}
+
+// WebKitGTK names Shift+Tab (GTK's ISO_Left_Tab) "Unidentified"; its code is still Tab.
+function isTab(event: KeyboardEvent): boolean {
+  return event.key === 'Tab' || event.code === 'Tab';
 }
 
 /**
@@ -70,8 +75,8 @@ export class ModalDirective implements AfterViewInit, OnDestroy, OpenModal {
       event.preventDefault();
       event.stopPropagation();
       this.requestClose();
-    } else if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
-      this.wrapTab(event);
+    } else if (isTab(event) && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      this.moveTab(event);
     }
   }
 
@@ -82,7 +87,7 @@ export class ModalDirective implements AfterViewInit, OnDestroy, OpenModal {
     if (event.key === 'Escape') {
       event.preventDefault();
       this.requestClose();
-    } else if (event.key === 'Tab') {
+    } else if (isTab(event)) {
       event.preventDefault();
       this.focusEdge(event.shiftKey);
     }
@@ -103,12 +108,12 @@ export class ModalDirective implements AfterViewInit, OnDestroy, OpenModal {
     }
   }
 
-  private wrapTab(event: KeyboardEvent): void {
-    const active = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const next = wrappedTabStop(tabStops(this.host), active, event.shiftKey);
-    if (!next) return;
+  // Every move is ours, not the engine's: WebKit would also stop on the
+  // dialog element itself, and both engines leave the page past the last stop.
+  private moveTab(event: KeyboardEvent): void {
     event.preventDefault();
-    next.focus();
+    const active = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    nextTabStop(tabStops(this.host), active, event.shiftKey)?.focus();
   }
 
   private focusEdge(last: boolean): void {
