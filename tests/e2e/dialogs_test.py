@@ -3,7 +3,6 @@ Shift+Tab go round inside, Escape closes the top dialog alone and the focus goes
 import json
 import os
 import shutil
-import time
 import unittest
 
 from app_session import AppSession, use_temporary_home
@@ -80,13 +79,7 @@ class DialogsTest(unittest.TestCase):
 
     @classmethod
     def wait_for(cls, script, *args, timeout=60):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = cls.driver.execute_script(script, *args)
-            if value:
-                return value
-            time.sleep(0.1)
-        raise AssertionError("timed out waiting for: " + script)
+        return cls.session.wait_for(script, *args, timeout=timeout)
 
     def keys(self, *keys, ctrl=False, shift=False):
         chain = ActionChains(self.driver)
