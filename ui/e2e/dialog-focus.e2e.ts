@@ -132,40 +132,48 @@ test.describe('nothing behind a dialog', () => {
   });
 });
 
-test('one Escape closes one dialog: the palette and settings over Start commands', async ({ page }) => {
-  await page.goto('/');
-  const opener = page.getByRole('button', { name: 'Edit command for web-console' });
-  await opener.focus();
-  await page.keyboard.press('Enter');
-  const commands = dialog(page, 'Start commands');
-  const field = commands.getByLabel('Command 1', { exact: true });
-  await expect(field).toBeFocused();
+// Below: a dialog of the project section, and one of the shell page that lies under settings.
+const LOWER: { name: string; opener: string; field: (box: Locator) => Locator }[] = [
+  { name: 'Start commands', opener: 'Edit command for web-console', field: (b) => b.getByLabel('Command 1', { exact: true }) },
+  { name: 'Environment', opener: 'Environment for web-console', field: closeButton },
+];
 
-  // The palette opens over the dialog; Escape closes the palette alone.
-  await page.keyboard.press('Control+k');
-  const palette = dialog(page, 'Command palette');
-  await expect(palette.getByRole('combobox')).toBeFocused();
-  await page.keyboard.press('Escape');
-  await expect(palette).toBeHidden();
-  await expect(commands).toBeVisible();
-  await expect(field).toBeFocused();
+for (const lower of LOWER) {
+  test(`one Escape closes one dialog: the palette and settings over ${lower.name}`, async ({ page }) => {
+    await page.goto('/');
+    const opener = page.getByRole('button', { name: lower.opener });
+    await opener.focus();
+    await page.keyboard.press('Enter');
+    const below = dialog(page, lower.name);
+    const field = lower.field(below);
+    await expect(field).toBeFocused();
 
-  // From the palette, settings opens on top of Start commands.
-  await page.keyboard.press('Control+k');
-  await page.keyboard.type('Open settings');
-  await page.keyboard.press('Enter');
-  const settings = dialog(page, 'Settings');
-  await expect(closeButton(settings)).toBeFocused();
-  await walk(page, settings, 'Tab', 12);
-  await page.keyboard.press('Escape');
-  await expect(settings).toBeHidden();
-  await expect(commands).toBeVisible();
-  await expect(field).toBeFocused();
+    // The palette opens over the dialog; Escape closes the palette alone.
+    await page.keyboard.press('Control+k');
+    const palette = dialog(page, 'Command palette');
+    await expect(palette.getByRole('combobox')).toBeFocused();
+    await page.keyboard.press('Escape');
+    await expect(palette).toBeHidden();
+    await expect(below).toBeVisible();
+    await expect(field).toBeFocused();
 
-  await page.keyboard.press('Escape');
-  await expect(commands).toBeHidden();
-  await expect(opener).toBeFocused();
-});
+    // From the palette, settings opens on top of the dialog.
+    await page.keyboard.press('Control+k');
+    await page.keyboard.type('Open settings');
+    await page.keyboard.press('Enter');
+    const settings = dialog(page, 'Settings');
+    await expect(closeButton(settings)).toBeFocused();
+    await walk(page, settings, 'Tab', 12);
+    await page.keyboard.press('Escape');
+    await expect(settings).toBeHidden();
+    await expect(below).toBeVisible();
+    await expect(field).toBeFocused();
+
+    await page.keyboard.press('Escape');
+    await expect(below).toBeHidden();
+    await expect(opener).toBeFocused();
+  });
+}
 
 test('a dialog opened from the palette gives the focus back to what held it before', async ({ page }) => {
   await page.goto('/');
