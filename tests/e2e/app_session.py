@@ -52,6 +52,16 @@ class AppSession:
         self.driver.set_script_timeout(20)
         return self
 
+    def wait_for(self, script, *args, timeout=60):
+        """The first truthy value of the script, tried every 0.1 s."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = self.driver.execute_script(script, *args)
+            if value:
+                return value
+            time.sleep(0.1)
+        raise AssertionError("timed out waiting for: " + script)
+
     def web_processes(self):
         """Pids of the web processes below this run's driver: never another run's."""
         return self.descendants("WebKitWebProces")  # the kernel keeps 15 characters

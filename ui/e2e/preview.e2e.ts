@@ -215,6 +215,9 @@ test.describe('preview screens', () => {
     expect(await prevented()).toBe(false);
     await page.keyboard.press('Control+k');
     expect(await prevented()).toBe(true);
+    // The palette is modal: the filter behind it is reached once it is closed.
+    await page.keyboard.press('Escape');
+    await expect(page.getByLabel('Filter projects')).toBeFocused();
     await page.getByLabel('Filter projects').fill('nothing like this');
     await expect(page.getByText('No projects match')).toBeVisible();
   });

@@ -12,6 +12,7 @@ import {
   signal,
   viewChild,
 } from '@angular/core';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import { BRANCH_SELECTION_KEY_PREFIX, localSettings } from '../core/settings/local-settings';
 import { RunStateService } from '../runs/run-state.service';
@@ -40,10 +41,10 @@ import { BranchList } from './git.adapter';
 /** Checks out one branch across the selected projects of a workspace, repository by repository. */
 @Component({
   selector: 'app-branch-switch-dialog',
-  imports: [IconComponent],
+  imports: [ModalDirective, IconComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
-    <div class="backdrop" (click)="close()">
+    <dialog class="backdrop" appModal (click)="close()" (closeRequest)="close()">
       <div
         #box
         class="dialog branch-dialog"
@@ -52,7 +53,6 @@ import { BranchList } from './git.adapter';
         aria-labelledby="branch-title"
         tabindex="-1"
         (click)="$event.stopPropagation()"
-        (keydown.escape)="close()"
       >
         <div class="dialog-head">
           <h2 id="branch-title">Switch branch</h2>
@@ -216,7 +216,7 @@ import { BranchList } from './git.adapter';
           }
         </div>
       </div>
-    </div>
+    </dialog>
   `,
 })
 export class BranchSwitchDialogComponent implements AfterViewInit {

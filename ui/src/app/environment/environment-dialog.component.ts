@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, effect, inject, input, output, signal, untracked } from '@angular/core';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import { Project } from '../workspaces/workspace.model';
 import { EnvFile, EnvFormat, EnvSlot, envFileNames, envFormatNote, envKeyParts, mergeEnvFile, missingEnvSlots } from './env-rules';
@@ -17,10 +18,10 @@ function draftKey(path: string, key: string): string {
 
 @Component({
   selector: 'app-environment-dialog',
-  imports: [IconComponent],
+  imports: [ModalDirective, IconComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
-    <div class="backdrop" (click)="closed.emit()">
+    <dialog class="backdrop" appModal (click)="closed.emit()" (closeRequest)="closed.emit()">
       <div class="dialog env-dialog" role="dialog" aria-modal="true" aria-labelledby="env-title" (click)="$event.stopPropagation()">
         <div class="dialog-head">
           <h2 id="env-title">Environment</h2>
@@ -107,7 +108,7 @@ function draftKey(path: string, key: string): string {
           }
         </div>
       </div>
-    </div>
+    </dialog>
   `,
 })
 export class EnvironmentDialogComponent {

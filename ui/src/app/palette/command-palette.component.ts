@@ -10,6 +10,7 @@ import {
   signal,
   viewChild,
 } from '@angular/core';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import {
   PALETTE_ICONS,
@@ -36,10 +37,10 @@ interface ShownGroup {
 
 @Component({
   selector: 'app-command-palette',
-  imports: [IconComponent],
+  imports: [ModalDirective, IconComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
-    <div class="backdrop palette-backdrop" (click)="closed.emit()">
+    <dialog class="backdrop palette-backdrop" appModal (click)="closed.emit()" (closeRequest)="closed.emit()">
       <div
         class="palette"
         role="dialog"
@@ -118,7 +119,7 @@ interface ShownGroup {
           {{ entryCount() }} {{ entryCount() === 1 ? 'result' : 'results' }}
         </p>
       </div>
-    </div>
+    </dialog>
   `,
 })
 export class CommandPaletteComponent implements AfterViewInit {

@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, OnInit, afterNextRender, Component, ElementRef, computed, inject, input, output, signal, viewChildren } from '@angular/core';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import { hasWaitCycle } from '../runs/runner-rules';
 import { WorkspaceService } from '../workspaces/workspace.service';
@@ -8,12 +9,12 @@ import { canSaveRunners, editableRunners, removeRunner, runnerLabel } from './ru
 /** The start commands of one project: each runs in its own terminal, optionally after another is ready. */
 @Component({
   selector: 'app-command-dialog',
-  imports: [IconComponent],
+  imports: [ModalDirective, IconComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
-    <div class="backdrop" (click)="closed.emit()">
+    <dialog class="backdrop" appModal (click)="closed.emit()" (closeRequest)="closed.emit()">
       <div class="dialog command-dialog" role="dialog" aria-modal="true" aria-labelledby="command-dialog-title"
-        (click)="$event.stopPropagation()" (keydown.escape)="closed.emit()">
+        (click)="$event.stopPropagation()">
         <div class="dialog-head">
           <h2 id="command-dialog-title">Start commands</h2>
           <button type="button" class="icon-btn" aria-label="Close" (click)="closed.emit()"><app-icon name="x" /></button>
@@ -53,7 +54,7 @@ import { canSaveRunners, editableRunners, removeRunner, runnerLabel } from './ru
           <button type="button" class="btn btn-primary" [disabled]="!canSave()" (click)="save()">Save</button>
         </div>
       </div>
-    </div>
+    </dialog>
   `,
 })
 export class CommandDialogComponent implements OnInit {

@@ -1,16 +1,17 @@
 import { AfterViewInit, ChangeDetectionStrategy, Component, ElementRef, inject, input, output, signal, viewChild } from '@angular/core';
 import { DESKTOP_HOST } from '../core/host/host-bridge';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import { WorkspaceService } from '../workspaces/workspace.service';
 
 @Component({
   selector: 'app-project-folder-dialog',
-  imports: [IconComponent],
+  imports: [ModalDirective, IconComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
-    <div class="backdrop" (click)="closed.emit()">
+    <dialog class="backdrop" appModal (click)="closed.emit()" (closeRequest)="closed.emit()">
       <div class="dialog" role="dialog" aria-modal="true" aria-labelledby="add-project-title"
-        (click)="$event.stopPropagation()" (keydown.escape)="closed.emit()">
+        (click)="$event.stopPropagation()">
         <div class="dialog-head">
           <h2 id="add-project-title">Add project</h2>
           <button type="button" class="icon-btn" aria-label="Close" (click)="closed.emit()"><app-icon name="x" /></button>
@@ -37,7 +38,7 @@ import { WorkspaceService } from '../workspaces/workspace.service';
           <button type="button" class="btn btn-primary" [disabled]="path().trim() === ''" (click)="add()">Add</button>
         </div>
       </div>
-    </div>
+    </dialog>
   `,
 })
 export class ProjectFolderDialogComponent implements AfterViewInit {

@@ -12,6 +12,7 @@ import {
   viewChild,
 } from '@angular/core';
 import { BranchSwitchDialogComponent } from '../branches/branch-switch-dialog.component';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import { DocPanelComponent } from '../docs/doc-panel.component';
 import { DocTab } from '../docs/doc-rules';
@@ -46,7 +47,7 @@ interface PendingRemoval {
 /** The active workspace's projects with the workspace tools: rescan, add, filter. */
 @Component({
   selector: 'app-project-section',
-  imports: [IconComponent, ProjectFolderDialogComponent, CommandDialogComponent, ProjectTableComponent, DocPanelComponent, BranchSwitchDialogComponent],
+  imports: [ModalDirective, IconComponent, ProjectFolderDialogComponent, CommandDialogComponent, ProjectTableComponent, DocPanelComponent, BranchSwitchDialogComponent],
   providers: [DocSession],
   host: { '(keydown.escape)': 'removing.set(null)' },
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -111,7 +112,7 @@ interface PendingRemoval {
       <app-project-folder-dialog [workspaceId]="workspaceId" (closed)="adding.set(null)" />
     }
     @if (removing(); as pending) {
-      <div class="backdrop" (click)="removing.set(null)">
+      <dialog class="backdrop" appModal (click)="removing.set(null)" (closeRequest)="removing.set(null)">
         <div class="dialog" role="dialog" aria-modal="true" aria-labelledby="remove-project-title"
           (click)="$event.stopPropagation()">
           <div class="dialog-head">
@@ -125,7 +126,7 @@ interface PendingRemoval {
             <button type="button" class="btn btn-danger" (click)="confirmRemove(pending)">Remove</button>
           </div>
         </div>
-      </div>
+      </dialog>
     }
     @if (commandProject(); as open) {
       <app-command-dialog [project]="open.project" [workspaceId]="open.workspaceId" (closed)="commandProject.set(null)" />

@@ -1,14 +1,15 @@
 import { ChangeDetectionStrategy, Component, inject, output } from '@angular/core';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import { PortBookService } from './port-book.service';
 
 /** The booked ports as the port book holds them. */
 @Component({
   selector: 'app-ports-dialog',
-  imports: [IconComponent],
+  imports: [ModalDirective, IconComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
-    <div class="backdrop" (click)="closed.emit()">
+    <dialog class="backdrop" appModal (click)="closed.emit()" (closeRequest)="closed.emit()">
       <div class="dialog ports-dialog" role="dialog" aria-modal="true" aria-labelledby="ports-title"
         (click)="$event.stopPropagation()">
         <div class="dialog-head">
@@ -37,7 +38,7 @@ import { PortBookService } from './port-book.service';
           </table>
         }
       </div>
-    </div>
+    </dialog>
   `,
 })
 export class PortsDialogComponent {

@@ -235,5 +235,7 @@ export class TerminalListComponent {
     this.findOpen.set(false);
     this.findQuery.set('');
     for (const terminal of this.terminals()) terminal.clearFind();
+    // The bar goes away under the focus: it goes back to the terminal searched.
+    this.activeTerminal()?.focus();
   }
 }

@@ -164,6 +164,10 @@ export class TerminalComponent {
     this.searchAddon?.clearDecorations();
   }
 
+  focus(): void {
+    this.terminal?.focus();
+  }
+
   refit(focus = false): void {
     this.fitSoon(focus);
   }

@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject, output, signal } from '@angular/core';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import { EDITOR_PRESETS, EditorService } from '../core/settings/editor.service';
 import { ThemeService } from '../core/settings/theme.service';
@@ -8,10 +9,10 @@ const CUSTOM = 'Custom';
 
 @Component({
   selector: 'app-settings-dialog',
-  imports: [IconComponent],
+  imports: [ModalDirective, IconComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
-    <div class="backdrop" (click)="closed.emit()">
+    <dialog class="backdrop" appModal (click)="closed.emit()" (closeRequest)="closed.emit()">
       <div class="dialog" role="dialog" aria-modal="true" aria-labelledby="settings-title" (click)="$event.stopPropagation()">
         <div class="dialog-head">
           <h2 id="settings-title">Settings</h2>
@@ -50,7 +51,7 @@ const CUSTOM = 'Custom';
           <pre id="diagnostics">{{ diagnostics() }}</pre>
         </details>
       </div>
-    </div>
+    </dialog>
   `,
 })
 export class SettingsDialogComponent {

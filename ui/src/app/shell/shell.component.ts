@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, ErrorHandler, OnInit, computed, inject, signal, viewChild } from '@angular/core';
+import { ModalStack } from '../core/dialogs/modal-stack';
 import { EditorLauncher } from '../core/editor/open-in-editor';
 import { DESKTOP_HOST } from '../core/host/host-bridge';
 import { IconComponent } from '../core/icons/icon.component';
@@ -118,6 +119,7 @@ export class ShellComponent implements OnInit {
   private readonly launcher = inject(EditorLauncher);
   private readonly desktop = inject(DESKTOP_HOST);
   private readonly errors = inject(ErrorHandler);
+  private readonly modals = inject(ModalStack);
   private readonly section = viewChild(ProjectSectionComponent);
   private readonly dock = viewChild(TerminalListComponent);
 
@@ -197,26 +199,33 @@ export class ShellComponent implements OnInit {
     if ((key === 'k' || key === 'K') && modifierOnly(event)) {
       event.preventDefault();
       this.togglePalette();
-    } else if (key === 'Escape' && this.paletteOpen()) {
-      this.closePalette();
-    } else if (key === 'Escape' && this.envProject()) {
-      this.envProject.set(null);
-    } else if (key === 'Escape' && this.portsOpen()) {
-      this.portsOpen.set(false);
-    } else if (key === 'Escape' && this.settingsOpen()) {
-      this.settingsOpen.set(false);
+    } else if (key === 'Escape') {
+      // A drawn dialog takes its own Escape; this one was asked for and is not drawn yet.
+      if (this.closeUndrawnDialog()) event.preventDefault();
     } else if ((key === '`' || event.code === 'Backquote') && modifierOnly(event)) {
-      if (this.workspaceHasTerminals()) {
+      // Behind an open dialog the dock and the filter stay put.
+      if (this.workspaceHasTerminals() && this.modals.size === 0) {
         event.preventDefault();
         this.terminalTabs.toggleTerminalDock();
       }
     } else if ((key === 'f' || key === 'F') && modifierOnly(event)) {
       event.preventDefault();
+      if (this.modals.size > 0) return;
       const target = event.target instanceof Element ? event.target : null;
       const dock = this.dock();
       if (target?.closest('.terminal-dock') && dock) dock.openFind();
       else this.section()?.focusFilter();
     }
+  }
+
+  private closeUndrawnDialog(): boolean {
+    if (this.paletteOpen()) this.closePalette();
+    else if (this.modals.size > 0) return false;
+    else if (this.envProject()) this.envProject.set(null);
+    else if (this.portsOpen()) this.portsOpen.set(false);
+    else if (this.settingsOpen()) this.settingsOpen.set(false);
+    else return false;
+    return true;
   }
 
   protected togglePalette(): void {

@@ -1,14 +1,15 @@
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import { projectKindLabel } from './project-kinds';
 import { ScanResult } from './workspace.model';
 
 @Component({
   selector: 'app-scan-summary',
-  imports: [IconComponent],
+  imports: [ModalDirective, IconComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
-    <div class="backdrop" (click)="closed.emit()">
+    <dialog class="backdrop" appModal (click)="closed.emit()" (closeRequest)="closed.emit()">
       <div class="dialog" role="dialog" aria-modal="true" aria-labelledby="scan-summary-title" (click)="$event.stopPropagation()">
         <div class="dialog-head">
           <h2 id="scan-summary-title">{{ workspace() }}</h2>
@@ -57,7 +58,7 @@ import { ScanResult } from './workspace.model';
           <button type="button" class="btn btn-primary" (click)="closed.emit()">Done</button>
         </div>
       </div>
-    </div>
+    </dialog>
   `,
 })
 export class ScanSummaryComponent {

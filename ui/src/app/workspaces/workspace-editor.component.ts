@@ -11,6 +11,7 @@ import {
   signal,
   viewChild,
 } from '@angular/core';
+import { ModalDirective } from '../core/dialogs/modal.directive';
 import { IconComponent } from '../core/icons/icon.component';
 import { PtyService } from '../runs/pty.service';
 import { RunStateService } from '../runs/run-state.service';
@@ -24,11 +25,10 @@ export const MAX_IMAGE_BYTES = 2_000_000;
 
 @Component({
   selector: 'app-workspace-editor',
-  imports: [IconComponent, WorkspaceMarkComponent],
+  imports: [ModalDirective, IconComponent, WorkspaceMarkComponent],
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { '(document:keydown.escape)': 'onEscape()' },
   template: `
-    <div class="backdrop" (click)="closed.emit()">
+    <dialog class="backdrop" appModal (click)="closed.emit()" (closeRequest)="onEscape()">
       <div class="dialog" role="dialog" aria-modal="true" aria-labelledby="workspace-editor-title" (click)="$event.stopPropagation()">
         <div class="dialog-head">
           <h2 id="workspace-editor-title">{{ workspace() ? 'Edit workspace' : 'New workspace' }}</h2>
@@ -105,7 +105,7 @@ export const MAX_IMAGE_BYTES = 2_000_000;
           }
         </div>
       </div>
-    </div>
+    </dialog>
   `,
 })
 export class WorkspaceEditorComponent implements AfterViewInit {
