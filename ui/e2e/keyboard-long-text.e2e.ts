@@ -419,7 +419,8 @@ const unbroken = (stem: string, length: number) => `${stem}${'x'.repeat(length)}
 
 /** The busy list, with every user text far too long for its box and no blank in it. */
 function extremeHost() {
-  const host = busyHost();
+  // A copy: the busy list's parts are shared with the layout test.
+  const host = structuredClone(busyHost());
   const replies = host.replies!;
   const list = (
     host.files!['workspaces.bin'] as { workspaces_list: { name: string; projects: Project[] }[] }
