@@ -286,6 +286,41 @@ function unmarkedFocus(page: Page, scope: string): Promise<string[]> {
         continue;
       }
       const on = look(el);
+      const ring = getComputedStyle(el);
+      if (ring.outlineStyle !== 'none') {
+        // A card half past the end of its row is scrolled into view first.
+        el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        // The whole ring is drawn: no box around it clips any of it.
+        const grow = parseFloat(ring.outlineOffset) + parseFloat(ring.outlineWidth);
+        const r = el.getBoundingClientRect();
+        // A fixed box (a dialog's backdrop) escapes the boxes around it.
+        let fixed = ring.position === 'fixed';
+        for (let box = el.parentElement; box && box !== document.body; box = box.parentElement) {
+          const style = getComputedStyle(box);
+          const holdsFixed =
+            style.transform !== 'none' || /paint|layout|strict|content/.test(style.contain);
+          if (fixed && !holdsFixed) {
+            fixed = style.position === 'fixed' || fixed;
+            continue;
+          }
+          fixed = style.position === 'fixed';
+          if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+          const b = box.getBoundingClientRect();
+          const left = b.left + box.clientLeft;
+          const top = b.top + box.clientTop;
+          if (
+            r.left - grow < left - 0.5 ||
+            r.top - grow < top - 0.5 ||
+            r.right + grow > left + box.clientWidth + 0.5 ||
+            r.bottom + grow > top + box.clientHeight + 0.5
+          ) {
+            problems.push(
+              `${name}'s ring is cut by <${box.tagName.toLowerCase()} class="${box.className}">`,
+            );
+            break;
+          }
+        }
+      }
       el.blur();
       if (on === off || !on.includes(accent)) problems.push(`${name} shows no ring`);
     }

@@ -96,6 +96,10 @@ import { DocSession } from './doc-session';
          boxes are placed in it and everything is clipped to it. */
       contain: content;
     }
+    /* The panel clips what lies outside the body: its ring goes inside. */
+    .doc-body:focus-visible {
+      outline-offset: -2px;
+    }
   `,
 })
 export class DocPanelComponent {
