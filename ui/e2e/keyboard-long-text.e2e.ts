@@ -475,6 +475,8 @@ function extremeHost() {
   env[0].variables.push({ key: unbroken('KEY_', 150), value: unbroken('value_', 300) });
   const ports = (replies['list_ports'] as { ok: { command: string; project_name: string }[] }).ok;
   for (const lease of ports) lease.command = `${lease.command} --${unbroken('port_', 200)}`;
+  const info = (replies['system_info'] as { ok: { home: string } }).ok;
+  info.home = `/home/${unbroken('user_', 150)}`;
   const scan = (replies['scan_folder'] as { ok: { skipped: { name: string; reason: string }[] } })
     .ok;
   scan.skipped.push({ name: unbroken('folder_', 150), reason: unbroken('Reason_', 200) });
@@ -502,6 +504,7 @@ for (const size of sizes) {
 
     const dialogs: [string, () => Promise<unknown>][] = [
       ['Ports', () => page.getByRole('button', { name: 'Ports' }).click()],
+      ['Settings', () => page.getByRole('button', { name: 'Settings' }).click()],
       ['Command palette', () => page.keyboard.press('Control+k')],
       [
         'Start commands',
@@ -520,6 +523,7 @@ for (const size of sizes) {
       const dialog = page.getByRole('dialog', { name });
       await expect(dialog).toBeVisible();
       await dialog.evaluate((el) => el.setAttribute('data-text-audit', ''));
+      if (name === 'Settings') await dialog.locator('summary').click();
       await check('[data-text-audit]', name);
       if (name === 'Edit workspace') {
         await dialog.getByRole('button', { name: 'Delete' }).click();
