@@ -1,10 +1,13 @@
 """A hostile README in the real window: no link reloads the app, nothing leaves the document panel;
-a README too long and too slow to format says so."""
+a README too long and too slow to format says so; long text wraps and the keys scroll the document."""
 import json
 import os
 import shutil
 import time
 import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
 
 from app_session import AppSession, use_temporary_home
 
@@ -114,6 +117,44 @@ class DocsTest(unittest.TestCase):
                           "Formatting this document took too long: it is shown as plain text."])
         shown = d.execute_script("return document.querySelector('app-doc-panel .doc-body pre').textContent")
         self.assertEqual(shown, kept)
+
+    def test_long_text_wraps_and_the_keys_scroll_the_document(self):
+        d = self.driver
+        url = "https://example.com/" + "segment/" * 60
+        with open(os.path.join(self.project, "README.md"), "w") as f:
+            f.write("\n\n".join(
+                ["# " + "Pneumonoultramicroscopic" * 12, "See " + url, "Run `" + "npx-tool-option" * 30 + "` once.",
+                 "| " + " | ".join("cellwithnospaces%d" % i for i in range(14)) + " |\n|" + "---|" * 14,
+                 "```\n" + "x = 1; " * 600 + "\n```"]
+                + ["Paragraph %d" % i for i in range(80)]))
+        self.wait_for("return !!document.querySelector('[aria-label=\"Open docs for proj\"]')")
+        d.execute_script("document.querySelector('[aria-label=\"Open docs for proj\"]').click()")
+        self.wait_for("var b = document.querySelector('app-doc-panel .doc-body');"
+                      "return b && b.textContent.includes('Paragraph 79')")
+        widths = d.execute_script("var b = document.querySelector('app-doc-panel .doc-body');"
+                                  "var t = b.querySelector('table'), p = b.querySelector('pre');"
+                                  "return [b.scrollWidth - b.clientWidth, t.scrollWidth > t.clientWidth,"
+                                  " p.scrollWidth > p.clientWidth]")
+        self.assertEqual(widths, [0, True, True])
+
+        # Tab from the close button, the last control of the document's bar.
+        d.execute_script("document.querySelector('[aria-label=\"Close document\"]').focus()")
+        ActionChains(d).send_keys(Keys.TAB).perform()
+        self.assertTrue(d.execute_script(
+            "return document.activeElement === document.querySelector('app-doc-panel .doc-body')"))
+        top = "return document.querySelector('app-doc-panel .doc-body').scrollTop"
+        most = d.execute_script("var b = document.querySelector('app-doc-panel .doc-body');"
+                                "return b.scrollHeight - b.clientHeight")
+        for key, moved in [(Keys.ARROW_DOWN, lambda b, a: a > b), (Keys.PAGE_DOWN, lambda b, a: a > b + 100),
+                           (Keys.SPACE, lambda b, a: a > b + 100), (Keys.END, lambda b, a: abs(a - most) <= 1),
+                           (Keys.PAGE_UP, lambda b, a: a < b - 100), (Keys.ARROW_UP, lambda b, a: a < b),
+                           (Keys.HOME, lambda b, a: a == 0)]:
+            before = d.execute_script(top)
+            ActionChains(d).send_keys(key).perform()
+            deadline = time.time() + 3
+            while not moved(before, d.execute_script(top)) and time.time() < deadline:
+                time.sleep(0.1)
+            self.assertTrue(moved(before, d.execute_script(top)), repr(key))
 
 
 if __name__ == "__main__":

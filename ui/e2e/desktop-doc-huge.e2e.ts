@@ -198,11 +198,14 @@ test('a long line of a code block goes on screen in parts, each drawn where the 
         parts: pre.querySelectorAll('[doc-line-part]').length,
         text: pre.textContent === text,
         differ: differ(a, b),
+        // The line scrolls inside its block, not the document sideways.
+        ownScroll: pre.scrollWidth > pre.clientWidth && element.scrollWidth === element.clientWidth,
       };
     },
     [code, charBoxes.toString(), firstDifference.toString()] as const,
   );
   expect(shown.parts).toBeGreaterThan(2);
+  expect(shown.ownScroll).toBe(true);
   expect(shown.text).toBe(true);
   expect(shown.differ).toBeNull();
   expect(problems.list).toEqual([]);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <system_error>
 
+#include "domain/text/utf8.hpp"
 #include "infrastructure/process/child_watch.hpp"
 #include "infrastructure/process/spawn.hpp"
 
@@ -44,6 +45,10 @@ std::expected<std::optional<std::string>, std::string> render_markdown(const Mar
     return std::unexpected(
         fmt::format("The Markdown renderer failed with status {}", process::shell_exit_code(status)));
   }
+  // The text it was given is UTF-8, so its HTML is too unless the renderer
+  // is broken; the page then shows the text unformatted.
+  if (!domain::text::is_valid_utf8(done->out))
+    return std::unexpected(std::string("The Markdown renderer gave text that is not UTF-8"));
   return std::move(done->out);
 }
 

@@ -23,7 +23,8 @@ MarkdownRenderer installed_markdown_renderer();
 // child process, so that renders run side by side and a slow one holds up no
 // other. Nothing when the render was given up: it needed more CPU time than
 // the limit, or a child starved of CPU ran far past it in wall time. Fails
-// with a text when the renderer cannot be started or fails otherwise.
+// with a text when the renderer cannot be started, fails otherwise or
+// answers with text that is not UTF-8.
 std::expected<std::optional<std::string>, std::string> render_markdown(const MarkdownRenderer& renderer,
                                                                        std::string markdown);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "infrastructure/docs/markdown_html.hpp"
+#include "support/test_env.hpp"
 
 namespace {
 
@@ -55,20 +56,26 @@ TEST(MarkdownRenderer, GivesUpARenderThatNeedsMoreCpuThanTheLimit) {
   EXPECT_FALSE(early->has_value());
 }
 
-TEST(MarkdownRenderer, FailsWhenTheRendererCannotRun) {
+TEST(MarkdownRenderer, FailsWhenTheRendererCannotRunOrAnswersBadly) {
+  const quelto_test::TempDir dir;
+  quelto_test::write_script(dir / "crashes", "cat >/dev/null\nkill -SEGV $$\n");
+  quelto_test::write_script(dir / "not-utf8", "cat >/dev/null\nprintf '<p>\\377</p>'\n");
   const struct {
     const char* name;
-    const char* program;
+    std::string program;
     const char* error;
   } cases[] = {
       {"missing", "/nonexistent/quelto-markdown",
        "Cannot start the Markdown renderer: No such file or directory"},
       {"not found on PATH", "quelto-markdown", "Cannot find the Markdown renderer"},
       {"fails", "/bin/false", "The Markdown renderer failed with status 1"},
+      {"crashes", (dir / "crashes").string(), "The Markdown renderer failed with status 139"},
+      {"answers bytes that are not UTF-8", (dir / "not-utf8").string(),
+       "The Markdown renderer gave text that is not UTF-8"},
   };
   for (const auto& c : cases) {
     const auto html = docs::render_markdown({.program = c.program}, "# a");
-    ASSERT_FALSE(html.has_value()) << c.name;
+    ASSERT_FALSE(html.has_value()) << c.name << ": " << (html ? html->value_or("(given up)") : "");
     EXPECT_EQ(html.error(), c.error) << c.name;
   }
 }

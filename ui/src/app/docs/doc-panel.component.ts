@@ -11,7 +11,7 @@ import { DocSession } from './doc-session';
     <div class="doc-panel">
       @if (session.browser(); as bar) {
         <div class="doc-bar">
-          <strong class="doc-title">{{ bar.title }}</strong>
+          <strong class="doc-title" [title]="bar.title">{{ bar.title }}</strong>
           <button type="button" class="icon-btn icon-btn-small" aria-label="Close" (click)="session.close()">
             <app-icon name="x" [size]="14" />
           </button>
@@ -19,7 +19,7 @@ import { DocSession } from './doc-session';
         <p class="doc-status" role="status">{{ bar.status }}</p>
       } @else if (session.document(); as open) {
         <div class="doc-bar">
-          <strong class="doc-title">{{ open.project.name }}</strong>
+          <strong class="doc-title" [title]="open.project.name">{{ open.project.name }}</strong>
           <div class="tabs" role="tablist" aria-label="Documents">
             @for (tab of session.tabs(open.project); track tab) {
               <button type="button" role="tab" [class.active]="tab === open.tab" [attr.aria-selected]="tab === open.tab"
@@ -36,8 +36,9 @@ import { DocSession } from './doc-session';
           @for (note of session.notes(); track note) {
             <p class="doc-note" role="note">{{ note }}</p>
           }
-          <article #body class="doc-body markdown-body" (click)="session.openLink($event)"
-            (auxclick)="session.openLink($event)"></article>
+          <!-- A stop of the tab order, so the keys scroll the document. -->
+          <article #body class="doc-body markdown-body" tabindex="0" [attr.aria-label]="session.label(open.tab)"
+            (click)="session.openLink($event)" (auxclick)="session.openLink($event)"></article>
         } @else {
           <p class="doc-status">Loading…</p>
         }
@@ -94,6 +95,10 @@ import { DocSession } from './doc-session';
       /* The document's own styles stay inside this box: fixed or absolute
          boxes are placed in it and everything is clipped to it. */
       contain: content;
+    }
+    /* The panel clips what lies outside the body: its ring goes inside. */
+    .doc-body:focus-visible {
+      outline-offset: -2px;
     }
   `,
 })

@@ -6,7 +6,7 @@ import { ScriptedHostBridge, deferred } from '../../testing/scripted-host-bridge
 import { HostBridge } from '../core/host/host-bridge';
 import { RunStateService } from '../runs/run-state.service';
 import { Project } from '../workspaces/workspace.model';
-import { DOC_CUT_NOTE, DOC_PLAIN_NOTE, DocSession } from './doc-session';
+import { DOC_CUT_NOTE, DOC_FORMAT_FAILED_NOTE, DOC_PLAIN_NOTE, DocSession } from './doc-session';
 import { ProjectDoc } from './docs.service';
 import { projectRunId } from '../runs/runner-rules';
 
@@ -72,12 +72,12 @@ describe('DocSession documents', () => {
     expect(bridge.callsOf('render_markdown')).toEqual([{ text: '# Readme' }]);
   });
 
-  it('drops a long document that the user leaves while it is sanitised, and a failed render', async () => {
+  it('drops a long document that the user leaves while it is sanitised', async () => {
     const long = Array.from({ length: 4000 }, (_, n) => `<h2>${n}</h2>\n<p>text ${n}</p>`).join('\n');
     const rendered = deferred<string>();
     const { session } = setup({
       read_project_doc: (args) => doc(`# ${String(args['kind'])}`),
-      render_markdown: (args) => (args['text'] === '# readme' ? rendered.promise : Promise.reject('cmark failed')),
+      render_markdown: (args) => (args['text'] === '# readme' ? rendered.promise : '<p>changes</p>'),
     });
     const shown = vi.spyOn(session.html, 'set');
     const first = session.open(admin(), 'readme');
@@ -85,9 +85,31 @@ describe('DocSession documents', () => {
     // The first slice is done and the sanitiser pauses.
     await new Promise((resolve) => setTimeout(resolve));
     await session.open(admin(), 'changelog');
-    expect(session.document()).toMatchObject({ tab: 'changelog', error: 'Could not read the document' });
     await first;
-    expect(shown.mock.calls.filter(([html]) => html !== null)).toEqual([]);
+    const html = shown.mock.calls.map(([html]) => html?.innerHTML).filter((html) => html !== undefined);
+    expect(html).toEqual(['<p>changes</p>']);
+    expect(session.document()?.tab).toBe('changelog');
+  });
+
+  it('shows a document whose formatting failed as plain text, and logs why', async () => {
+    const failures: { name: string; reply: () => unknown }[] = [
+      { name: 'renderer missing', reply: () => Promise.reject('Cannot start the Markdown renderer: No such file or directory') },
+      { name: 'renderer crashed', reply: () => Promise.reject('The Markdown renderer failed with status 139') },
+      { name: 'an error object', reply: () => Promise.reject(new Error('bridge gone')) },
+      { name: 'not a text', reply: () => ({ html: '<p>x</p>' }) },
+    ];
+    for (const failure of failures) {
+      TestBed.resetTestingModule();
+      const { session, errors } = setup({
+        read_project_doc: () => doc('# Title <b>x</b>\n', true),
+        render_markdown: failure.reply,
+      });
+      await session.open(admin(), 'readme');
+      expect(session.document()?.error, failure.name).toBeNull();
+      expect(session.notes(), failure.name).toEqual([DOC_CUT_NOTE, DOC_FORMAT_FAILED_NOTE]);
+      expect(session.html()?.innerHTML, failure.name).toBe('<pre><code># Title &lt;b&gt;x&lt;/b&gt;\n</code></pre>');
+      expect(errors, failure.name).toHaveLength(1);
+    }
   });
 
   it('says when a document is cut or shown as plain text, and only for that document', async () => {

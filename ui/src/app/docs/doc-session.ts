@@ -3,7 +3,7 @@ import { OpenerAdapter } from '../core/host/host-services';
 import { Project } from '../workspaces/workspace.model';
 import { afterNextFrame, sanitizeDocument, warmUpWhenIdle } from './doc-markup';
 import { DOC_ANCHOR_PREFIX, DocTab, docLinkOf, docTabLabel, docTabs, openApiMarkup } from './doc-rules';
-import { DocWindowKind, DocsService } from './docs.service';
+import { DocWindowKind, DocsService, ProjectDoc } from './docs.service';
 
 export interface OpenDocument {
   /** The project as it was when the document was opened; its tabs stay as they were. */
@@ -15,6 +15,7 @@ export interface OpenDocument {
 /** Lines shown above a document that is not shown whole or not formatted. */
 export const DOC_CUT_NOTE = 'This document is too long to show whole: only its first part is shown.';
 export const DOC_PLAIN_NOTE = 'Formatting this document took too long: it is shown as plain text.';
+export const DOC_FORMAT_FAILED_NOTE = 'Formatting this document failed: it is shown as plain text.';
 
 export interface DocWindowBar {
   title: string;
@@ -62,15 +63,9 @@ export class DocSession {
       const open = this.document();
       return open !== null && open.project.id === project.id && open.tab === tab;
     };
-    let markup: string;
-    const notes: string[] = [];
+    let doc: ProjectDoc;
     try {
-      const doc = await this.docs.read(project, tab);
-      if (doc.truncated) notes.push(DOC_CUT_NOTE);
-      const rendered = tab === 'openapi' ? openApiMarkup(doc.text) : await this.docs.renderMarkdown(doc.text);
-      if (rendered === null) notes.push(DOC_PLAIN_NOTE);
-      // Given up on, a Markdown text is shown as it is written, like an OpenAPI one.
-      markup = rendered ?? openApiMarkup(doc.text);
+      doc = await this.docs.read(project, tab);
     } catch (reason) {
       if (!current()) return;
       const error = reason instanceof Error ? reason.message : 'Could not read the document';
@@ -78,6 +73,12 @@ export class DocSession {
       return;
     }
     if (!current()) return;
+    const notes = doc.truncated ? [DOC_CUT_NOTE] : [];
+    const rendered = tab === 'openapi' ? { html: openApiMarkup(doc.text) } : await this.formatted(doc.text);
+    if (!current()) return;
+    // A Markdown text that was not formatted is shown as it is written, like an OpenAPI one.
+    if ('unformatted' in rendered) notes.push(rendered.unformatted);
+    const markup = 'html' in rendered ? rendered.html : openApiMarkup(doc.text);
     // Between slices of a long document the page draws, and the user may
     // have moved on.
     const html = await sanitizeDocument(markup, () => afterNextFrame().then(current));
@@ -85,6 +86,23 @@ export class DocSession {
       this.notes.set(notes);
       this.html.set(html);
     }
+  }
+
+  /**
+   * The back end's HTML of a Markdown text, or why there is none. The text
+   * was read, so a renderer that cannot run, crashes or answers nonsense
+   * costs the formatting only; the reason goes to the error log.
+   */
+  private async formatted(text: string): Promise<{ html: string } | { unformatted: string }> {
+    try {
+      const html = await this.docs.renderMarkdown(text);
+      if (html === null) return { unformatted: DOC_PLAIN_NOTE };
+      if (typeof html === 'string') return { html };
+      this.errors.handleError(new Error('The Markdown renderer gave no text'));
+    } catch (reason) {
+      this.errors.handleError(reason);
+    }
+    return { unformatted: DOC_FORMAT_FAILED_NOTE };
   }
 
   storybook(project: Project): Promise<void> {

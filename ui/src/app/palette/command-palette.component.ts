@@ -85,12 +85,12 @@ interface ShownGroup {
                 role="presentation"
                 [id]="'palette-group-' + shown.group.id"
               >
-                <span>{{ shown.group.label }}</span>
+                <span class="palette-group-label" [title]="shown.group.label">{{ shown.group.label }}</span>
                 @if (shown.group.running) {
                   <span class="palette-running">Running</span>
                 }
                 @if (shown.group.hint) {
-                  <span class="palette-group-hint">{{ shown.group.hint }}</span>
+                  <span class="palette-group-hint" [title]="shown.group.hint">{{ shown.group.hint }}</span>
                 }
               </li>
               @for (entry of shown.entries; track entry.index) {
@@ -104,7 +104,7 @@ interface ShownGroup {
                   (click)="choose(entry.command)"
                 >
                   <app-icon [name]="entry.icon" [size]="15" />
-                  <span class="palette-option-text">{{ entry.text }}</span>
+                  <span class="palette-option-text" [title]="entry.text">{{ entry.text }}</span>
                   @if (entry.command.hint) {
                     <span class="palette-option-hint">{{ entry.command.hint }}</span>
                   }

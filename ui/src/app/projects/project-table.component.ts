@@ -41,7 +41,7 @@ import { RowDrag, RowMove } from './row-drag';
                 } @else {
                   <app-icon name="code" [size]="14" [attr.title]="project.project_type" />
                 }
-                <span>{{ project.name }}</span>
+                <span [title]="project.name">{{ project.name }}</span>
               </button>
             </td>
             <td class="project-path" [title]="project.path">{{ project.path }}</td>

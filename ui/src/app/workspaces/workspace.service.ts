@@ -134,6 +134,21 @@ export class WorkspaceService {
   }
 
   /**
+   * Reads the git state again of every project, in every workspace, whose
+   * folder holds `file` (an absolute path) once the app has written it, so
+   * its marks show the change now instead of at the window's next focus.
+   * Like the focus reads it is not saved.
+   */
+  async refreshGitAfterWrite(file: string): Promise<void> {
+    if (!this.desktop) return;
+    const holds = (p: Project) => file.startsWith(p.path.endsWith('/') ? p.path : `${p.path}/`);
+    const touched = this.list()
+      .map((w) => ({ ...w, projects: w.projects.filter(holds) }))
+      .filter((w) => w.projects.length > 0);
+    if (touched.length > 0) this.applyGitRefresh(await this.withRepositoryGit(touched));
+  }
+
+  /**
    * Reads the git state workspace by workspace, always taking the active one
    * next, so the rows in view are not queued behind every other repository.
    */
