@@ -31,6 +31,7 @@ class LineProcesses {
 
   // None is left, as of the last scan.
   bool empty() const { return m_members.empty(); }
+  std::size_t size() const { return m_members.size(); }
 
   // Sends `signal` to each; a stopped one takes it once it goes on.
   void signal_all(int signal) const;

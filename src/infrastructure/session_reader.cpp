@@ -243,7 +243,7 @@ class SessionReader {
         return;
       }
     }
-    if (m_running->finish_command(m_id)) end_run(exit_code);
+    finish_run(exit_code);
   }
 
   void check_held_finish() {
@@ -257,11 +257,11 @@ class SessionReader {
     if (m_stop && !m_stop->line.empty()) return;
     const auto code = m_held->exit_code;
     m_held.reset();
-    if (m_running->finish_command(m_id)) end_run(code);
+    finish_run(code);
   }
 
-  // A stop was asked for: the watch starts.
-  // Everything the line runs is looked at before any signal is sent.
+  // A stop was asked for: the watch starts, with a look at everything the
+  // line runs before any signal is sent.
   void take_stop() {
     if (!m_activity->take_stop()) return;
     if (!m_stop) {
@@ -406,10 +406,24 @@ class SessionReader {
     if (!holds_terminal) ::kill(-group, SIGCONT);
   }
 
-  // The run's entry is already gone; its port goes next, and the event is
-  // sent with no lock held.
+  // The shell reported the end of the run's line. Its port goes before its
+  // entry: a start waiting for the terminal goes on once the entry has gone,
+  // and books the port anew.
+  void finish_run(std::int32_t exit_code) {
+    if (!m_running->finishes(m_id)) return;
+    if (m_ports) ports::release_port(*m_ports, m_id);
+    if (m_running->finish_command(m_id)) emit_exit(exit_code);
+  }
+
+  // The run's entry is already gone; its port goes next. A start waits for
+  // the reader to be done with an ended shell before it books again.
   void end_run(std::int32_t exit_code) {
     if (m_ports) ports::release_port(*m_ports, m_id);
+    emit_exit(exit_code);
+  }
+
+  // Sent with no lock held.
+  void emit_exit(std::int32_t exit_code) {
     Json payload = Json::object();
     payload["project_id"] = m_id;
     payload["exit_code"] = exit_code;

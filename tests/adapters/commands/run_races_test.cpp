@@ -675,8 +675,8 @@ TEST_P(ManySessions, AStopEndsWhatTheLineStartedInAGroupOrSessionOfItsOwn) {
     ASSERT_TRUE(listening(port_of(k))) << id_of(k);
   }
   for (int k = 0; k < kRounds * kCases; ++k) {
-    if (case_of(k).then == Then::Stop)
-      ASSERT_TRUE(call("stop_project", {{"projectId", id_of(k)}}).contains("ok"));
+    if (case_of(k).then != Then::Stop) continue;
+    ASSERT_TRUE(call("stop_project", {{"projectId", id_of(k)}}).contains("ok"));
   }
   for (int k = 0; k < kRounds * kCases; ++k) {
     const auto& c = case_of(k);
