@@ -123,6 +123,23 @@ bool process_runs(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
+// Ends the processes of `pids` still running when it goes, also when a test
+// fails: orphaned, they are no children of the runner.
+class EndsProcesses {
+ public:
+  explicit EndsProcesses(const std::vector<pid_t>& pids) : m_pids(pids) {}
+  ~EndsProcesses() {
+    for (const pid_t pid : m_pids) {
+      if (pid > 0 && process_runs(pid)) ::kill(pid, SIGKILL);
+    }
+  }
+  EndsProcesses(const EndsProcesses&) = delete;
+  EndsProcesses& operator=(const EndsProcesses&) = delete;
+
+ private:
+  const std::vector<pid_t>& m_pids;  // the caller's, outliving this
+};
+
 class RunRaces : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -659,6 +676,7 @@ TEST_P(ManySessions, AStopEndsWhatTheLineStartedInAGroupOrSessionOfItsOwn) {
   const auto port_of = [&](int k) { return static_cast<std::uint16_t>(base + k); };
   const auto case_of = [&](int k) -> const Case& { return cases[k % kCases]; };
   std::vector<pid_t> servers(kRounds * kCases, -1);
+  const EndsProcesses end_servers(servers);
   for (int k = 0; k < kRounds * kCases; ++k) {
     const auto answer =
         call("start_project",
@@ -696,7 +714,6 @@ TEST_P(ManySessions, AStopEndsWhatTheLineStartedInAGroupOrSessionOfItsOwn) {
     EXPECT_EQ(process_runs(servers[k]), c.server == Server::Stays) << c.line;
     EXPECT_EQ(listening(port_of(k)), c.server == Server::Stays) << c.line;
     EXPECT_EQ(exits_of(k).front()["exit_code"], c.then == Then::Stop ? 130 : 0) << c.line;
-    if (c.server == Server::Stays) ::kill(servers[k], SIGKILL);
   }
   EXPECT_EQ(ports(), Json::array());
 }
