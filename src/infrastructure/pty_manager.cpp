@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -164,32 +165,52 @@ std::expected<void, std::string> ensure_session(platform::AppHandle& app, PtySta
   return {};
 }
 
+namespace {
+
+// How many marks of each kind the shell printed so far.
+std::array<std::uint64_t, 3> view_marks(const ShellActivity::View& view) {
+  return {view.started, view.finished, view.continued};
+}
+
+}  // namespace
+
 ShellState assess_shell(const PtySession& session) {
   using Clock = std::chrono::steady_clock;
   constexpr std::chrono::milliseconds kCheck{10};
   auto& activity = *session.activity;
   const auto begin = Clock::now();
+  // The shell's answers to lines typed before move the deadline on, up to
+  // a bound: a slow prompt hook runs again after each of them.
+  auto since = begin;
+  auto last_marks = view_marks(activity.view());
   std::optional<Clock::time_point> job_since;
   for (;;) {
     const auto view = activity.view();
     if (view.ended) return ShellState::Ended;
-    const pid_t foreground = process::foreground_or_shell(session.master.foreground_group(), session.shell_pid);
+    const pid_t foreground =
+        process::foreground_or_shell(session.master.foreground_group(), session.shell_pid);
     const auto now = Clock::now();
+    if (const auto marks = view_marks(view); marks != last_marks && now - begin < kFirstPromptLimit) {
+      last_marks = marks;
+      since = now;
+    }
     // A shell that is still starting is given the longer time.
-    const bool late =
-        now - begin >= (view.phase == ShellActivity::Phase::Starting ? kFirstPromptLimit : kAssessLimit);
+    const bool late = view.phase == ShellActivity::Phase::Starting ? now - begin >= kFirstPromptLimit
+                                                                   : now - since >= kAssessLimit;
     const bool job = foreground > 0 && foreground != session.shell_pid;
-    // A program that holds the terminal while the shell is at its prompt,
-    // with every line answered, is the shell's own work (a prompt hook, its
-    // start-up): waited for, not taken for a command. A command the shell
-    // runs itself (a builtin, a loop) shows as a start without a finish.
-    const bool own_work = view.phase != ShellActivity::Phase::Running && view.unanswered == 0;
+    // A program that holds the terminal while the shell is at its prompt is
+    // the shell's own work (a prompt hook, its start-up): waited for, not
+    // taken for a command. So it is while a line typed meanwhile waits: a
+    // command of that line shows its start mark before it runs. A command
+    // the shell runs itself (a builtin, a loop) shows as a start without a
+    // finish.
+    const bool own_work = view.phase != ShellActivity::Phase::Running;
     if ((job && !own_work) || (view.phase == ShellActivity::Phase::Running && view.unanswered == 0)) {
       if (!job_since) job_since = now;
       if (now - *job_since >= kCommandGrace || late) return ShellState::Busy;
     } else if (job) {
       job_since.reset();
-      if (late) return ShellState::Busy;
+      if (late) return view.phase == ShellActivity::Phase::Prompt ? ShellState::HookRuns : ShellState::Busy;
     } else {
       job_since.reset();
       // The editor waits for input once all of it is taken. Its answer to
@@ -265,6 +286,8 @@ std::expected<std::shared_ptr<PtySession>, std::string> open_session(
       break;
     case ShellState::Busy:
       return std::unexpected(std::string(same_folder ? kCommandRunning : kBusyInAnotherFolder));
+    case ShellState::HookRuns:
+      return std::unexpected(std::string(same_folder ? kHookRunning : kBusyInAnotherFolder));
     case ShellState::Unfinished:
       return std::unexpected(std::string(same_folder ? kLineUnfinished : kBusyInAnotherFolder));
     case ShellState::Idle:

@@ -38,6 +38,7 @@ struct PtySession {
 // The refusals of `open_session`.
 inline constexpr std::string_view kBusyInAnotherFolder = "This terminal is busy in another folder";
 inline constexpr std::string_view kCommandRunning = "A command is already running in this terminal";
+inline constexpr std::string_view kHookRunning = "The shell's prompt hook still runs in this terminal";
 inline constexpr std::string_view kRunGoingOn = "The project's command still runs in this terminal";
 inline constexpr std::string_view kLineUnfinished = "The command line in this terminal is not finished";
 inline constexpr std::string_view kStillStopping = "The last run in this terminal is still stopping";
@@ -59,7 +60,9 @@ inline constexpr std::chrono::milliseconds kCommandGrace{500};
 // end, which takes a while on a busy machine.
 inline constexpr std::chrono::milliseconds kStopTerminate{2000};
 inline constexpr std::chrono::milliseconds kStopKill{4000};
-inline constexpr std::chrono::milliseconds kStopLimit = kStopKill + std::chrono::milliseconds{4000};
+// What the line started in groups of their own gets the same sequence once
+// its own groups have ended.
+inline constexpr std::chrono::milliseconds kStopLimit = 2 * kStopKill + std::chrono::milliseconds{4000};
 inline constexpr std::chrono::milliseconds kCloseLimit{3000};
 
 // What the session is opened for.
@@ -120,12 +123,14 @@ enum class ShellState {
   Unfinished,
   // A command runs, or the shell is busy with work of its own.
   Busy,
+  // At its prompt, the shell runs a prompt hook that does not end.
+  HookRuns,
   Ended,
 };
 
-// Waits, at most kAssessLimit (kFirstPromptLimit while the shell starts),
-// for the shell to settle: its answer to lines typed just before (a
-// command, `exit`) is awaited, and a
+// Waits, at most kAssessLimit since the shell's last mark (kFirstPromptLimit
+// in all), for the shell to settle: its answer to lines typed just before (a
+// command, `exit`) is awaited, a prompt hook is waited out, and a
 // program that holds the terminal counts once it has held it kCommandGrace.
 // The terminal decides whether a job runs (its foreground group is not the
 // shell's) and whether the shell's editor waits for input; the marks tell a
@@ -140,8 +145,9 @@ ShellState assess_shell(const PtySession& session);
 // in another folder never serves: when its shell is idle it is ended and a
 // new one opens in `path`; otherwise the call is refused
 // (kBusyInAnotherFolder). A shell that has ended is replaced. For a run, a
-// command of the user's own refuses the call (kCommandRunning), and so does
-// an unfinished command line (kLineUnfinished).
+// command of the user's own refuses the call (kCommandRunning), and so do a
+// prompt hook that does not end (kHookRunning) and an unfinished command
+// line (kLineUnfinished).
 std::expected<std::shared_ptr<PtySession>, std::string> open_session(platform::AppHandle& app,
                                                                      PtyState& state,
                                                                      const running::RunningSessions& running,
@@ -151,8 +157,8 @@ std::expected<std::shared_ptr<PtySession>, std::string> open_session(platform::A
 std::expected<void, std::string> write_to_session(PtyState& state, const std::string& id,
                                                   std::string_view bytes);
 
-std::expected<void, std::string> resize_session(PtyState& state, const std::string& id,
-                                                std::uint16_t cols, std::uint16_t rows);
+std::expected<void, std::string> resize_session(PtyState& state, const std::string& id, std::uint16_t cols,
+                                                std::uint16_t rows);
 
 // "/usr/bin/zsh" when that path exists, else "/bin/zsh" when it exists.
 std::optional<std::string> find_zsh();

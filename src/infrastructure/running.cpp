@@ -21,16 +21,33 @@ void RunningSessions::mark_command_started(const std::string& id) {
   }
 }
 
+namespace {
+
+// A typed run whose start still waits for the shell's answer is left to it.
+template <class Runs>
+auto finishing(Runs& runs, const std::string& id) {
+  const auto it = runs.find(id);
+  if (it == runs.end()) return runs.end();
+  if (it->second.phase == RunPhase::Typed && it->second.launching) return runs.end();
+  return it;
+}
+
+}  // namespace
+
 bool RunningSessions::finish_command(const std::string& id) {
   {
     std::lock_guard lock(m_mutex);
-    const auto it = m_runs.find(id);
+    const auto it = finishing(m_runs, id);
     if (it == m_runs.end()) return false;
-    if (it->second.phase == RunPhase::Typed && it->second.launching) return false;
     m_runs.erase(it);
   }
   m_changed.notify_all();
   return true;
+}
+
+bool RunningSessions::finishes(const std::string& id) const {
+  std::lock_guard lock(m_mutex);
+  return finishing(m_runs, id) != m_runs.end();
 }
 
 bool RunningSessions::stop(const std::string& id) {

@@ -39,6 +39,8 @@ class RunningSessions {
   // command started or is being stopped, and of a typed one no start waits
   // for (the shell ran nothing). True when it did, so the run has ended.
   bool finish_command(const std::string& id);
+  // Whether `finish_command` would remove the entry now.
+  bool finishes(const std::string& id) const;
 
   // A stop is asked for: the run is Stopping. False without a run.
   bool stop(const std::string& id);

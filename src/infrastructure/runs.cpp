@@ -8,6 +8,7 @@
 #include "domain/port_command.hpp"
 #include "domain/text/utf8.hpp"
 #include "infrastructure/process/process_group.hpp"
+#include "infrastructure/process/process_tree.hpp"
 
 namespace quelto_app_lib::infrastructure::runs {
 namespace {
@@ -107,12 +108,18 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
     running::clear_running(running, id);
   };
 
+  // A shell that ends under the start (Ctrl-D or `exit` typed just before,
+  // a shell killed) is replaced, whether the start finds it gone as it opens
+  // it, as it types, or by its answer.
+  constexpr int kAttempts = 3;
   for (int attempt = 1;; ++attempt) {
+    const bool last = attempt == kAttempts;
     // The shell first. A refused one leaves the records of the session, and
     // of a run that may go on in it, as they are; when no shell is left for
     // the session, nothing of its records can still run.
     auto session =
         pty_manager::open_session(app, pty, running, id, request.path, pty_manager::SessionUse::Run);
+    if (!session && session.error() == pty_manager::kShellEnded && !last) continue;
     if (!session) {
       if (!pty.contains(id)) forget();
       return std::unexpected(session.error());
@@ -140,11 +147,17 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
     }
 
     const auto before = activity.view();
+    // What the shell runs until now is not the line's.
+    activity.line_typed(process::children_of(shell.shell_pid));
     const std::string line = entry.command + "\r";
     auto typed = pty.write_to(id, shell, kCtrlU);
     if (typed) typed = pty.write_to(id, shell, line);
     if (!typed) {
       forget();
+      // A write into a terminal whose shell has just gone fails before its
+      // reader tells.
+      const auto ended = [](const auto& v) { return v.ended; };
+      if (!last && activity.wait(pty_manager::kCloseLimit, ended).ended) continue;
       return std::unexpected(typed.error());
     }
     const auto lines = static_cast<std::uint64_t>(std::count(line.begin(), line.end(), '\r') +
@@ -166,7 +179,7 @@ std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle&
         return std::unexpected(std::string(kCommandUnfinished));
       case Answer::Ended:
         forget();
-        if (attempt == 2) return std::unexpected(std::string(pty_manager::kShellEnded));
+        if (last) return std::unexpected(std::string(pty_manager::kShellEnded));
         break;
     }
   }

@@ -43,7 +43,7 @@ struct RunRequest {
 // command when the port moved), types the command and waits for the shell's
 // answer. A line the shell ran nothing for (empty, a syntax error) or that it
 // found unfinished (which is then cancelled) fails the start. A shell that
-// ends instead (an `exit` typed just before) is replaced once. A failure
+// ends under it (an `exit` or Ctrl-D typed just before) is replaced. A failure
 // drops the booking and the record again.
 std::expected<ports::PortEntry, std::string> launch_project(platform::AppHandle& app,
                                                             pty_manager::PtyState& pty, ports::PortBook& book,

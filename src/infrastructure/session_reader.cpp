@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -15,8 +16,10 @@
 
 #include "base/json.hpp"
 #include "domain/terminal_output.hpp"
+#include "infrastructure/line_processes.hpp"
 #include "infrastructure/ports.hpp"
 #include "infrastructure/process/process_group.hpp"
+#include "infrastructure/process/process_tree.hpp"
 #include "infrastructure/pty_manager.hpp"
 #include "infrastructure/running.hpp"
 #include "infrastructure/shell_activity.hpp"
@@ -53,6 +56,20 @@ enum class ReadResult { Data, Again, End };
 bool has_ended(const process::ChildWatch& shell) {
   pollfd pfd{shell.fd(), POLLIN, 0};
   return ::poll(&pfd, 1, 0) == 1;
+}
+
+// How sure a group must be to have started before the shell reported the
+// line's end: a prompt hook that the shell runs right after the report
+// takes the terminal too. The system keeps start times to the clock tick.
+enum class Before { Surely, Maybe };
+
+// Whether the group's leader started before `at_us`; `unknown` when the
+// leader is gone or the report gave no time.
+bool led_from_before(pid_t group, std::optional<std::int64_t> at_us, Before how, bool unknown) {
+  const auto leader = process::read_process(group);
+  if (!leader || leader->ended() || !at_us) return unknown;
+  const auto window = process::start_window(leader->start);
+  return how == Before::Surely ? window.latest_us <= *at_us : window.earliest_us <= *at_us;
 }
 
 class SessionReader {
@@ -166,11 +183,7 @@ class SessionReader {
         if (m_running) m_running->mark_command_started(m_id);
         m_activity->command_started();
       } else if (const auto* finished = std::get_if<marks::CommandFinished>(&mark)) {
-        // The group that holds the terminal as the shell reports the end: a
-        // program of the line that goes on (bash may report an end when an
-        // interrupt reached it just as it started the command), or one of
-        // the shell's prompt hooks.
-        note_foreground();
+        note_finish_foreground(*finished);
         command_finished(*finished);
       } else {
         m_activity->continuation_prompt();
@@ -186,8 +199,24 @@ class SessionReader {
     if (foreground > 0 && foreground != m_shell_pid) m_line_groups.insert(foreground);
   }
 
+  // The group that holds the terminal as the shell reports the end: a
+  // program of the line that goes on (bash may report an end when an
+  // interrupt reached it just as it started the command), or one of the
+  // shell's prompt hooks, which started after the report. A run that is
+  // not being stopped ends with its command unless the group is surely the
+  // line's; a stop rather ends what may be.
+  void note_finish_foreground(const marks::CommandFinished& mark) {
+    const pid_t foreground = ::tcgetpgrp(m_reader.get());
+    if (foreground <= 0 || foreground == m_shell_pid) return;
+    const bool stopping = m_running && m_running->phase(m_id) == running::RunPhase::Stopping;
+    if (led_from_before(foreground, mark.checked_at_us, stopping ? Before::Maybe : Before::Surely,
+                        stopping)) {
+      m_line_groups.insert(foreground);
+    }
+  }
+
   void command_finished(const marks::CommandFinished& mark) {
-    end_or_hold_run(mark.exit_code);
+    end_or_hold_run(mark.exit_code, mark.checked_at_us);
     InputCheck input{mark.checked_at_us, mark.input_waiting};
     // A mark that does not say is helped by what the terminal holds now.
     if (!mark.checked_at_us && !input.waiting) input.waiting = terminal::unread_input_of(m_reader.get()) > 0;
@@ -196,18 +225,25 @@ class SessionReader {
 
   // A shell may report the end of a line while programs of it live on: zsh
   // does when the last of a pipeline ends first. The run, and its port, last
-  // until they have ended too.
-  void end_or_hold_run(std::int32_t exit_code) {
+  // until they have ended too; a stopped run also until all that its line
+  // started elsewhere has. A group seen only as the end was reported, or
+  // one that took the terminal just before, may be a prompt hook's: the
+  // report's time `at_us` tells.
+  void end_or_hold_run(std::int32_t exit_code, std::optional<std::int64_t> at_us = {}) {
     if (!m_running || m_held) return;
     const auto phase = m_running->phase(m_id);
     if (phase == running::RunPhase::Running || phase == running::RunPhase::Stopping) {
-      std::erase_if(m_line_groups, [](pid_t group) { return !process::group_alive(group); });
-      if (!m_line_groups.empty()) {
+      const auto how = phase == running::RunPhase::Stopping ? Before::Maybe : Before::Surely;
+      std::erase_if(m_line_groups, [&](pid_t group) {
+        return !process::group_alive(group) || !led_from_before(group, at_us, how, true);
+      });
+      const bool processes_left = phase == running::RunPhase::Stopping && m_stop && !m_stop->line.empty();
+      if (!m_line_groups.empty() || processes_left) {
         m_held = HeldFinish{exit_code, std::exchange(m_line_groups, {})};
         return;
       }
     }
-    if (m_running->finish_command(m_id)) end_run(exit_code);
+    finish_run(exit_code);
   }
 
   void check_held_finish() {
@@ -218,15 +254,21 @@ class SessionReader {
     }
     std::erase_if(m_held->groups, [](pid_t group) { return !process::group_alive(group); });
     if (!m_held->groups.empty()) return;
+    if (m_stop && !m_stop->line.empty()) return;
     const auto code = m_held->exit_code;
     m_held.reset();
-    if (m_running->finish_command(m_id)) end_run(code);
+    finish_run(code);
   }
 
-  // A stop was asked for: the watch starts.
+  // A stop was asked for: the watch starts, with a look at everything the
+  // line runs before any signal is sent.
   void take_stop() {
     if (!m_activity->take_stop()) return;
-    if (!m_stop) m_stop = Stop{std::chrono::steady_clock::now()};
+    if (!m_stop) {
+      m_stop = Stop{std::chrono::steady_clock::now()};
+      m_stop->line = LineProcesses(m_shell_pid, m_activity->children_before_line());
+      m_stop->line.scan(ShellChildren::OfTheLine);
+    }
     m_stop->checked = {};
   }
 
@@ -249,16 +291,23 @@ class SessionReader {
       return;
     }
     const auto elapsed = now - m_stop->since;
+    // Once the shell has reported the line's end, its new children are its
+    // prompt hooks'.
+    m_stop->line.scan(m_held ? ShellChildren::NotOfTheLine : ShellChildren::OfTheLine);
     const pid_t foreground = process::foreground_or_shell(::tcgetpgrp(m_reader.get()), m_shell_pid);
     if (m_held) {
       for (const pid_t group : m_held->groups) signal_group(group, elapsed, group == foreground);
     }
+    signal_line_processes(now, foreground);
     if (foreground <= 0) return;
     if (foreground != m_shell_pid) {
       m_stop->shell_holds_since.reset();
       m_stop->at_prompt_since.reset();
+      // After the line's end report, a program that takes the terminal
+      // runs a prompt hook.
+      if (m_held) return;
       m_line_groups.insert(foreground);
-      if (!m_held || !m_held->groups.contains(foreground)) signal_group(foreground, elapsed, true);
+      signal_group(foreground, elapsed, true);
       return;
     }
     // A command of the shell's own (a loop, a function) for the run. A shell
@@ -296,6 +345,32 @@ class SessionReader {
     return terminal::unread_input_of(m_reader.get()) == 0;
   }
 
+  // What the line started in groups or sessions of their own is left to the
+  // line's own groups first: a launcher hands the interrupt on in its own
+  // way. Once those have ended, the rest gets the same sequence, on a clock
+  // of its own.
+  void signal_line_processes(std::chrono::steady_clock::time_point now, pid_t foreground) {
+    auto& stop = *m_stop;
+    if (stop.line.empty()) return;
+    if (!stop.rest_since) {
+      const auto alive = [](pid_t group) { return process::group_alive(group); };
+      const bool groups_left =
+          m_held ? std::ranges::any_of(m_held->groups, alive)
+                 : (foreground > 0 && foreground != m_shell_pid) || std::ranges::any_of(m_line_groups, alive);
+      if (groups_left) return;
+      stop.rest_since = now;
+      stop.line.signal_all(SIGINT);
+      return;
+    }
+    const auto elapsed = now - *stop.rest_since;
+    if (elapsed >= kStopKill) {
+      stop.line.signal_all(SIGKILL);
+    } else if (elapsed >= kStopTerminate && !stop.rest_terminated) {
+      stop.rest_terminated = true;
+      stop.line.signal_all(SIGTERM);
+    }
+  }
+
   // An interrupt that reaches a child the shell has forked but that runs no
   // program of its own yet may be lost in the shell's own handler: the group
   // is interrupted again once its leader runs its program.
@@ -331,10 +406,24 @@ class SessionReader {
     if (!holds_terminal) ::kill(-group, SIGCONT);
   }
 
-  // The run's entry is already gone; its port goes next, and the event is
-  // sent with no lock held.
+  // The shell reported the end of the run's line. Its port goes before its
+  // entry: a start waiting for the terminal goes on once the entry has gone,
+  // and books the port anew.
+  void finish_run(std::int32_t exit_code) {
+    if (!m_running->finishes(m_id)) return;
+    if (m_ports) ports::release_port(*m_ports, m_id);
+    if (m_running->finish_command(m_id)) emit_exit(exit_code);
+  }
+
+  // The run's entry is already gone; its port goes next. A start waits for
+  // the reader to be done with an ended shell before it books again.
   void end_run(std::int32_t exit_code) {
     if (m_ports) ports::release_port(*m_ports, m_id);
+    emit_exit(exit_code);
+  }
+
+  // Sent with no lock held.
+  void emit_exit(std::int32_t exit_code) {
     Json payload = Json::object();
     payload["project_id"] = m_id;
     payload["exit_code"] = exit_code;
@@ -374,6 +463,11 @@ class SessionReader {
     bool shell_signalled = false;
     // Since when the shell's editor waits, as last seen.
     std::optional<std::chrono::steady_clock::time_point> at_prompt_since{};
+    // Every process of the line, whatever its group, and when those left
+    // after its own groups were first signalled.
+    LineProcesses line{};
+    std::optional<std::chrono::steady_clock::time_point> rest_since{};
+    bool rest_terminated = false;
   };
   std::optional<Stop> m_stop;
   // Process groups that held the terminal since the shell started its

@@ -24,10 +24,13 @@ class ShellActivity;
 // released, `project-exited` with the shell's status). Marks and the end are
 // reported to `activity` after the run's records are updated. A run lasts
 // until every process group that held the terminal for its line has ended,
-// also when the shell reports the line's end first. While a run is being
-// stopped, it sees the stop through: each group of the line is interrupted,
-// and so is the shell waiting for it; one that does not end is terminated,
-// then killed.
+// also when the shell reports the line's end first; a prompt hook that
+// takes the terminal after that report is not the line's. While a run is
+// being stopped, it sees the stop through: each group of the line is
+// interrupted, and so is the shell waiting for it; one that does not end is
+// terminated, then killed. Once those groups have ended, whatever else the
+// line started, in any group or session, gets the same, and the run lasts
+// until it has ended too.
 void read_session_output(platform::AppHandle& app, process::Fd reader, std::string id,
                          std::weak_ptr<PtySession> session, process::ChildWatch shell, pid_t shell_pid,
                          std::shared_ptr<ShellActivity> activity);

@@ -157,6 +157,16 @@ bool ShellActivity::wait_closed(std::chrono::milliseconds limit) {
   return m_changed.wait_for(lock, limit, [&] { return m_view.closed; });
 }
 
+void ShellActivity::line_typed(std::vector<process::ProcessId> children) {
+  std::lock_guard lock(m_mutex);
+  m_children_before_line = std::move(children);
+}
+
+std::vector<process::ProcessId> ShellActivity::children_before_line() const {
+  std::lock_guard lock(m_mutex);
+  return m_children_before_line;
+}
+
 void ShellActivity::stop_requested() {
   {
     std::lock_guard lock(m_mutex);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "infrastructure/process/fd.hpp"
+#include "infrastructure/process/process_tree.hpp"
 
 namespace quelto_app_lib::infrastructure::pty_manager {
 
@@ -112,6 +113,11 @@ class ShellActivity {
   // Waits, at most `limit`, until the reader is done; true when it is.
   bool wait_closed(std::chrono::milliseconds limit);
 
+  // A run's command line is about to be typed; `children` are the shell's
+  // children until then, which are not the line's.
+  void line_typed(std::vector<process::ProcessId> children);
+  std::vector<process::ProcessId> children_before_line() const;
+
   // A stop was asked for; wakes the reader, which sees the stop through.
   void stop_requested();
   // The reader's side: whether a stop came that was not taken yet.
@@ -129,6 +135,7 @@ class ShellActivity {
   std::vector<std::int64_t> m_typed_while_running;
   bool m_stop = false;
   process::Fd m_wake;
+  std::vector<process::ProcessId> m_children_before_line;
 };
 
 }  // namespace quelto_app_lib::infrastructure::pty_manager

@@ -21,13 +21,18 @@ TEST(RunningSessions, FollowsARunFromStartToFinish) {
   EXPECT_EQ(running.phase("a"), RunPhase::Typed);
   // While the start waits for the shell's answer, a finish without a start
   // is the start's to handle.
+  EXPECT_FALSE(running.finishes("a"));
   EXPECT_FALSE(running.finish_command("a"));
   EXPECT_EQ(running.phase("a"), RunPhase::Typed);
   running.mark_command_started("a");
   EXPECT_EQ(running.phase("a"), RunPhase::Running);
   running.launched("a");
+  // Asked first, the entry stays.
+  EXPECT_TRUE(running.finishes("a"));
+  EXPECT_EQ(running.phase("a"), RunPhase::Running);
   EXPECT_TRUE(running.finish_command("a"));
   // A second finish finds nothing.
+  EXPECT_FALSE(running.finishes("a"));
   EXPECT_FALSE(running.finish_command("a"));
   EXPECT_EQ(running.phase("a"), std::nullopt);
 }

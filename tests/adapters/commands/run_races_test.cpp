@@ -1,11 +1,15 @@
 // Runs on a busy machine, through the command runner, in bash and zsh: a
 // start never types into a command, a stop always stops, lines the shell does
 // not run book nothing, and marks of a nested shell end no run.
+#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -86,6 +90,56 @@ bool wait_gone(pid_t root, const std::string& name, std::chrono::milliseconds ti
   return true;
 }
 
+// Whether something accepts connections on the loopback port now.
+bool listening(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return accepted;
+}
+
+// The process id a program wrote into `file`, once it has.
+std::optional<pid_t> wait_pid_file(const fs::path& file) {
+  for (int k = 0; k < 1000; ++k) {
+    std::ifstream in(file);
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) return pid;
+    std::this_thread::sleep_for(10ms);
+  }
+  return std::nullopt;
+}
+
+// Whether the process runs; one that has ended and waits to be reaped does not.
+bool process_runs(pid_t pid) {
+  std::ifstream in(fmt::format("/proc/{}/stat", pid));
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Ends the processes of `pids` still running when it goes, also when a test
+// fails: orphaned, they are no children of the runner.
+class EndsProcesses {
+ public:
+  explicit EndsProcesses(const std::vector<pid_t>& pids) : m_pids(pids) {}
+  ~EndsProcesses() {
+    for (const pid_t pid : m_pids) {
+      if (pid > 0 && process_runs(pid)) ::kill(pid, SIGKILL);
+    }
+  }
+  EndsProcesses(const EndsProcesses&) = delete;
+  EndsProcesses& operator=(const EndsProcesses&) = delete;
+
+ private:
+  const std::vector<pid_t>& m_pids;  // the caller's, outliving this
+};
+
 class RunRaces : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -130,7 +184,8 @@ class RunRaces : public testing::TestWithParam<std::string> {
   // n squared, and stops it once it holds the terminal.
   void start_deaf_and_stop(int n) {
     const auto line = fmt::format("sh -c 'trap \"\" INT; echo deaf-$(({0}*{0})); exec sleep 3{0}'", n);
-    ASSERT_TRUE(call("start_project", start_args("s", line, m_root, quelto_test::free_port_run(1))).contains("ok"));
+    ASSERT_TRUE(
+        call("start_project", start_args("s", line, m_root, quelto_test::free_port_run(1))).contains("ok"));
     ASSERT_TRUE(m_runner->wait_output("s", fmt::format("deaf-{}", n * n))) << m_runner->output("s");
     ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
     ASSERT_TRUE(call("stop_project", {{"projectId", "s"}}).contains("ok"));
@@ -583,6 +638,212 @@ TEST_P(ManySessions, PromptHooksAndDroppedLinesLetAStartIn) {
                                        << m_runner->output(id_of(k));
     EXPECT_TRUE(m_runner->wait_output(id_of(k), fmt::format("in-{}", 3 * (k + 1))))
         << m_runner->output(id_of(k));
+  }
+}
+
+// A launcher that starts its server in a group or session of its own and
+// waits for it: the stop ends the server too, and the run and its port last
+// until it has. A server the line let go of before the stop (started with
+// `setsid -f`) stays, as a terminal would leave it; so does one a line
+// leaves behind when it ends by itself, which never holds the run.
+TEST_P(ManySessions, AStopEndsWhatTheLineStartedInAGroupOrSessionOfItsOwn) {
+  enum class Then { Stop, EndsByItself };
+  enum class Server { Ends, Stays };
+  struct Case {
+    std::string line;
+    Then then;
+    Server server;
+  };
+  const Case cases[] = {
+      {"setsid -w ./serve {}", Then::Stop, Server::Ends},
+      {"python3 launch session {}", Then::Stop, Server::Ends},
+      {"python3 launch group {}", Then::Stop, Server::Ends},
+      {"setsid -f ./serve {}; sleep 30", Then::Stop, Server::Stays},
+      {"setsid -f ./serve {}; sleep 0.2", Then::EndsByItself, Server::Stays},
+  };
+  quelto_test::write_file(m_root / "serve",
+                          "#!/bin/sh\necho $$ > \"srv-$1\"\n"
+                          "exec python3 -m http.server \"$1\" --bind 127.0.0.1 >/dev/null 2>&1\n");
+  fs::permissions(m_root / "serve", fs::perms::owner_all);
+  quelto_test::write_file(
+      m_root / "launch",
+      "import subprocess, sys\n"
+      "own = {'start_new_session': True} if sys.argv[1] == 'session' else {'process_group': 0}\n"
+      "subprocess.Popen(['./serve', sys.argv[2]], **own).wait()\n");
+  constexpr int kRounds = 2;
+  constexpr int kCases = static_cast<int>(std::size(cases));
+  const auto base = quelto_test::free_port_run(kRounds * kCases);
+  const auto port_of = [&](int k) { return static_cast<std::uint16_t>(base + k); };
+  const auto case_of = [&](int k) -> const Case& { return cases[k % kCases]; };
+  std::vector<pid_t> servers(kRounds * kCases, -1);
+  const EndsProcesses end_servers(servers);
+  for (int k = 0; k < kRounds * kCases; ++k) {
+    const auto answer =
+        call("start_project",
+             start_args(id_of(k), fmt::vformat(case_of(k).line, fmt::make_format_args(port_of(k))), m_root,
+                        port_of(k)));
+    ASSERT_TRUE(answer.contains("ok")) << id_of(k) << ": " << answer.dump();
+    ASSERT_EQ(answer["ok"]["port"], port_of(k));
+  }
+  for (int k = 0; k < kRounds * kCases; ++k) {
+    const auto pid = wait_pid_file(m_root / fmt::format("srv-{}", port_of(k)));
+    ASSERT_TRUE(pid) << id_of(k) << ": " << m_runner->output(id_of(k));
+    servers[k] = *pid;
+    for (int w = 0; w < 1000 && !listening(port_of(k)); ++w) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(listening(port_of(k))) << id_of(k);
+  }
+  for (int k = 0; k < kRounds * kCases; ++k) {
+    if (case_of(k).then != Then::Stop) continue;
+    ASSERT_TRUE(call("stop_project", {{"projectId", id_of(k)}}).contains("ok"));
+  }
+  for (int k = 0; k < kRounds * kCases; ++k) {
+    const auto& c = case_of(k);
+    // Until its event the run is listed while its server lives; after it,
+    // the server is gone, or stays where the line had let it go.
+    for (;;) {
+      const bool serving = process_runs(servers[k]);
+      const bool listed = runs_contain(k);
+      if (!exits_of(k).empty()) break;
+      if (c.server == Server::Ends) {
+        ASSERT_TRUE(!serving || listed) << id_of(k) << " lost its run while its server lives";
+      } else {
+        ASSERT_TRUE(serving) << id_of(k);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(process_runs(servers[k]), c.server == Server::Stays) << c.line;
+    EXPECT_EQ(listening(port_of(k)), c.server == Server::Stays) << c.line;
+    EXPECT_EQ(exits_of(k).front()["exit_code"], c.then == Then::Stop ? 130 : 0) << c.line;
+  }
+  EXPECT_EQ(ports(), Json::array());
+}
+
+// A prompt hook that holds the terminal (here until the test opens its
+// gate) is never taken for a command: a line typed while it runs is read
+// after it, and a start then runs once both are through, or is refused with
+// what holds the terminal when the hook does not end. A run ends with its
+// command, while the hook that follows still runs.
+TEST_P(ManySessions, APromptHookIsNeverTheRunsCommand) {
+  struct Case {
+    // How long after the start the hook is let through; none: not during it.
+    std::optional<int> open_after_ms;
+    std::string answer;
+  };
+  // By the time the gate opens.
+  const Case cases[] = {
+      {0, ""},
+      {700, ""},
+      {std::nullopt, "The shell's prompt hook still runs in this terminal"},
+  };
+  constexpr int kSessions = static_cast<int>(std::size(cases));
+  const auto gate = [&](int k) { return m_root / fmt::format("gate-{}", k); };
+  const auto close_gate = [&](int k) { quelto_test::write_file(gate(k), ""); };
+  const auto open_gate = [&](int k) { fs::remove(gate(k)); };
+  open_all(kSessions);
+  for (int k = 0; k < kSessions; ++k) {
+    close_gate(k);
+    // One program for the whole wait, as a hook that sleeps is.
+    const auto wait = fmt::format("sh -c 'while [ -e {} ]; do sleep 0.05; done'", gate(k).string());
+    send_type(k, GetParam() == "zsh"
+                     ? fmt::format("__gate() {{ {} }}; precmd_functions+=(__gate)\r", wait)
+                     : fmt::format("__gate() {{ {}; }}; PROMPT_COMMAND=\"$PROMPT_COMMAND;__gate\"\r", wait));
+  }
+  for (int k = 0; k < kSessions; ++k) ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
+  std::this_thread::sleep_for(200ms);
+  std::vector<int> starts;
+  for (int k = 0; k < kSessions; ++k) {
+    send_type(k, "true\r");
+    starts.push_back(send_start(k, fmt::format("echo in-$((3*{}))", k + 1)));
+  }
+  const auto sent = std::chrono::steady_clock::now();
+  for (int k = 0; k < kSessions; ++k) {
+    if (!cases[k].open_after_ms) continue;
+    std::this_thread::sleep_until(sent + std::chrono::milliseconds(*cases[k].open_after_ms));
+    open_gate(k);
+  }
+  for (int k = 0; k < kSessions; ++k) {
+    const auto answer = m_runner->answer(starts[k], 60s);
+    if (!cases[k].answer.empty()) {
+      EXPECT_EQ(answer.value("err", ""), cases[k].answer) << id_of(k) << ": " << answer.dump();
+      open_gate(k);
+      continue;
+    }
+    ASSERT_TRUE(answer.contains("ok")) << id_of(k) << ": " << answer.dump() << "\n"
+                                       << m_runner->output(id_of(k));
+    EXPECT_TRUE(m_runner->wait_output(id_of(k), fmt::format("in-{}", 3 * (k + 1))))
+        << m_runner->output(id_of(k));
+    ASSERT_TRUE(m_runner->wait_event("project-exited", id_of(k), 10s)) << m_runner->output(id_of(k));
+  }
+  EXPECT_EQ(ports(), Json::array());
+  // Through the hook, now open, to the shell's editor.
+  const auto settle = [&](int k) {
+    const auto before = exits_of(k).size();
+    ASSERT_TRUE(call("start_project", start_args(id_of(k), "true", m_root, m_port)).contains("ok"));
+    for (int w = 0; w < 1000 && exits_of(k).size() == before; ++w) std::this_thread::sleep_for(10ms);
+  };
+  for (int k = 0; k < kSessions; ++k) ASSERT_NO_FATAL_FAILURE(settle(k));
+
+  // With the gate shut, the hook after the run's command holds the terminal
+  // until the test opens it: the run has ended before that.
+  for (int round = 1; round <= 5; ++round) {
+    for (int k = 0; k < kSessions; ++k) {
+      const auto before = exits_of(k).size();
+      close_gate(k);
+      const auto answer = call(
+          "start_project", start_args(id_of(k), fmt::format("echo out-$((5*{}))", round), m_root, m_port));
+      ASSERT_TRUE(answer.contains("ok")) << id_of(k) << ": " << answer.dump() << "\n"
+                                         << m_runner->output(id_of(k));
+      for (int w = 0; w < 1000 && exits_of(k).size() == before; ++w) std::this_thread::sleep_for(10ms);
+      EXPECT_EQ(exits_of(k).size(), before + 1)
+          << id_of(k) << " round " << round << ": the hook held the run";
+      EXPECT_FALSE(runs_contain(k)) << id_of(k);
+      open_gate(k);
+      ASSERT_NO_FATAL_FAILURE(settle(k));
+    }
+  }
+  EXPECT_EQ(ports(), Json::array());
+}
+
+// Ctrl-D, or a shell killed from outside, and a start at once: the command
+// always runs, in a new shell.
+TEST_P(ManySessions, AStartAfterTheShellEndedRunsInANewShell) {
+  constexpr int kSessions = 16;
+  constexpr int kRounds = 5;
+  // The shell's process id, as it printed it under a mark of the round.
+  const auto shell_of = [&](int k, const std::string& mark) -> pid_t {
+    if (!m_runner->wait_output(id_of(k), mark)) return -1;
+    const auto out = m_runner->output(id_of(k));
+    return static_cast<pid_t>(std::stol(out.substr(out.rfind(mark) + mark.size())));
+  };
+  for (int round = 1; round <= kRounds; ++round) {
+    const auto mark = [&](int k) { return fmt::format("shell-{}=", round * 100 + k); };
+    for (int k = 0; k < kSessions; ++k) {
+      send("open_shell", {{"projectId", id_of(k)}, {"path", m_root.string()}});
+      send_type(k, fmt::format("echo shell-$(({}*100+{}))=$$.\r", round, k));
+    }
+    std::vector<pid_t> shells;
+    for (int k = 0; k < kSessions; ++k) {
+      shells.push_back(shell_of(k, mark(k)));
+      ASSERT_GT(shells.back(), 0) << m_runner->output(id_of(k));
+    }
+    std::vector<int> starts;
+    for (int k = 0; k < kSessions; ++k) {
+      if (k % 2 == 0) {
+        send_type(k, "\x04");
+      } else {
+        ::kill(shells[k], SIGKILL);
+      }
+      starts.push_back(send_start(k, fmt::format("echo ran-$(({}*{}))", round, k + 1)));
+    }
+    for (int k = 0; k < kSessions; ++k) {
+      const auto answer = m_runner->answer(starts[k], 60s);
+      ASSERT_TRUE(answer.contains("ok")) << id_of(k) << " round " << round << ": " << answer.dump();
+      EXPECT_TRUE(m_runner->wait_output(id_of(k), fmt::format("ran-{}", round * (k + 1)), 10s))
+          << id_of(k) << ": " << m_runner->output(id_of(k));
+    }
+    for (int k = 0; k < kSessions; ++k) {
+      for (int w = 0; w < 1000 && runs_contain(k); ++w) std::this_thread::sleep_for(10ms);
+    }
   }
 }
 
