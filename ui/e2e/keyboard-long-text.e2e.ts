@@ -164,6 +164,22 @@ for (const size of sizes) {
   });
 }
 
+test('a document opened and closed by keyboard takes the focus and gives it back to its row', async ({ page }) => {
+  await installHost(page, readmeHost(readme));
+  await page.goto('/');
+  const opener = page.getByRole('button', { name: 'Open docs for app' });
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  const panel = page.locator('app-doc-panel');
+  await expect(panel.getByRole('tab', { name: 'README' })).toBeFocused();
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await expect(panel.getByRole('button', { name: 'Close document' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(panel).toHaveCount(0);
+  await expect(opener).toBeFocused();
+});
+
 test.describe('a document whose formatting failed', () => {
   const failures: { name: string; reply: { ok: unknown } | { err: string } }[] = [
     {

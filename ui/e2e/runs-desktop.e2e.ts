@@ -102,6 +102,21 @@ test.describe('runs with a scripted desktop host', () => {
     expect(problems.list).toEqual([]);
   });
 
+  test('by keyboard, Stop hands the focus to the Start that takes its place', async ({ page, problems }) => {
+    await installHost(page, {
+      files: { 'workspaces.bin': storedList },
+      replies: { ...quietReplies, start_project: { ok: lease(WEB, 4200, false) } },
+      shellPrompt: '$ ',
+    });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Start web' }).click();
+    const stop = page.getByRole('button', { name: 'Stop web' });
+    await stop.focus();
+    await page.keyboard.press('Enter');
+    await expect(page.getByRole('button', { name: 'Start web' })).toBeFocused();
+    expect(problems.list).toEqual([]);
+  });
+
   test('a runner waits for its dependency, then starts; stop stops both sessions', async ({ page, problems }) => {
     await installHost(page, {
       files: { 'workspaces.bin': storedList },

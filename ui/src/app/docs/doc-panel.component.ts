@@ -1,18 +1,20 @@
 import { ChangeDetectionStrategy, Component, ElementRef, effect, inject, viewChild } from '@angular/core';
+import { FocusSlotDirective } from '../core/focus/focus-slot';
 import { IconComponent } from '../core/icons/icon.component';
 import { showInSlices } from './doc-markup';
 import { DocSession } from './doc-session';
 
 @Component({
   selector: 'app-doc-panel',
-  imports: [IconComponent],
+  imports: [IconComponent, FocusSlotDirective],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <div class="doc-panel">
       @if (session.browser(); as bar) {
         <div class="doc-bar">
           <strong class="doc-title" [title]="bar.title">{{ bar.title }}</strong>
-          <button type="button" class="icon-btn icon-btn-small" aria-label="Close" (click)="session.close()">
+          <button type="button" class="icon-btn icon-btn-small" aria-label="Close" [appFocusSlot]="bar.slot"
+            (click)="session.close()">
             <app-icon name="x" [size]="14" />
           </button>
         </div>
@@ -23,10 +25,11 @@ import { DocSession } from './doc-session';
           <div class="tabs" role="tablist" aria-label="Documents">
             @for (tab of session.tabs(open.project); track tab) {
               <button type="button" role="tab" [class.active]="tab === open.tab" [attr.aria-selected]="tab === open.tab"
-                (click)="session.open(open.project, tab)">{{ session.label(tab) }}</button>
+                [appFocusSlot]="tab === open.tab ? 'docs:' + open.project.id : null" (click)="session.open(open.project, tab)">{{ session.label(tab) }}</button>
             }
           </div>
-          <button type="button" class="icon-btn icon-btn-small" aria-label="Close document" (click)="session.close()">
+          <button type="button" class="icon-btn icon-btn-small" aria-label="Close document"
+            [appFocusSlot]="'docs:' + open.project.id" (click)="session.close()">
             <app-icon name="x" [size]="14" />
           </button>
         </div>

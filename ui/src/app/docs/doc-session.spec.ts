@@ -188,7 +188,7 @@ describe('DocSession windows', () => {
     session.open(admin(), 'readme');
     const done = session.storybook(storybookProject('npm run storybook'));
     expect(session.document()).toBeNull();
-    expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Starting Storybook…' });
+    expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Starting Storybook…', slot: 'storybook:web' });
     await done;
     expect(session.browser()).toBeNull();
     expect(bridge.callsOf('open_storybook')).toEqual([
@@ -202,7 +202,7 @@ describe('DocSession windows', () => {
   it('reports a Storybook that was not detected or did not start', async () => {
     const { session, bridge } = setup({ open_storybook: () => Promise.reject('Storybook did not answer') });
     await session.storybook(storybookProject(null));
-    expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Storybook was not detected' });
+    expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Storybook was not detected', slot: 'storybook:web' });
     expect(bridge.callsOf('open_storybook')).toEqual([]);
     await session.storybook(storybookProject('npm run storybook'));
     expect(session.browser()?.status).toBe('Storybook did not start');
@@ -224,7 +224,7 @@ describe('DocSession windows', () => {
     session.close();
     failing.reject('boom');
     await again;
-    expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Storybook did not start' });
+    expect(session.browser()).toEqual({ title: 'Web Storybook', status: 'Storybook did not start', slot: 'storybook:web' });
   });
 
   it("never lets an earlier request's late answer replace what a later one shows", async () => {
@@ -253,7 +253,7 @@ describe('DocSession windows', () => {
     void session.storybook(other());
     firstWindow.reject('window refused');
     await a2;
-    expect(session.browser()).toEqual({ title: 'Shop Storybook', status: 'Starting Storybook…' });
+    expect(session.browser()).toEqual({ title: 'Shop Storybook', status: 'Starting Storybook…', slot: 'storybook:shop' });
 
     // A document opened meanwhile stays when a window request fails late.
     const late = deferred<string>();
@@ -272,7 +272,7 @@ describe('DocSession windows', () => {
     const base = project({ id: 'api', name: 'Api', project_type: 'SpringBoot' });
     const api: Project = { ...base, docs: { ...base.docs, swagger_path: 'swagger-ui.html' } };
     await session.swagger(base);
-    expect(session.browser()).toEqual({ title: 'Api API', status: 'Swagger was not detected' });
+    expect(session.browser()).toEqual({ title: 'Api API', status: 'Swagger was not detected', slot: 'swagger:api' });
     await session.swagger(api);
     expect(session.browser()?.status).toBe('Start the project to open Swagger');
     runs.seedRunning([projectRunId(api)]);

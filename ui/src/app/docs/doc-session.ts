@@ -20,6 +20,8 @@ export const DOC_FORMAT_FAILED_NOTE = 'Formatting this document failed: it is sh
 export interface DocWindowBar {
   title: string;
   status: string;
+  /** The focus slot of the control that asked for the window. */
+  slot: string;
 }
 
 /** What one project section's document panel shows, and the actions that change it. */
@@ -157,7 +159,8 @@ export class DocSession {
     this.document.set(null);
     this.html.set(null);
     this.notes.set([]);
-    this.browser.set({ title, status });
+    const slot = `${kind}:${project.id}`;
+    this.browser.set({ title, status, slot });
     try {
       const url = await address();
       // The bar was closed or something else was asked for meanwhile.
@@ -166,7 +169,7 @@ export class DocSession {
       if (latest()) this.browser.set(null);
     } catch (reason) {
       // A closed bar comes back with the failure; a later request's view stays.
-      if (latest()) this.browser.set({ title, status: reason instanceof Error ? reason.message : failure });
+      if (latest()) this.browser.set({ title, status: reason instanceof Error ? reason.message : failure, slot });
     }
   }
 }

@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject, input, output } from '@angular/core';
+import { FocusSlotDirective } from '../core/focus/focus-slot';
 import { IconComponent } from '../core/icons/icon.component';
 import { DocSession } from '../docs/doc-session';
 import { PtyService } from '../runs/pty.service';
@@ -12,7 +13,7 @@ import { RowDrag, RowMove } from './row-drag';
 /** One row per project with its state and actions; rows are reordered by dragging their grip. */
 @Component({
   selector: 'app-project-table',
-  imports: [IconComponent],
+  imports: [IconComponent, FocusSlotDirective],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <table class="project-table">
@@ -90,18 +91,18 @@ import { RowDrag, RowMove } from './row-drag';
             </td>
             <td class="row-actions">
               @if (docs.tabs(project).length > 0) {
-                <button type="button" class="icon-btn icon-btn-small" title="Docs" [attr.aria-label]="'Open docs for ' + project.name"
+                <button type="button" class="icon-btn icon-btn-small" title="Docs" [attr.aria-label]="'Open docs for ' + project.name" [appFocusSlot]="'docs:' + project.id"
                   (click)="docs.open(project, docs.tabs(project)[0])"><app-icon name="book-open" [size]="14" /></button>
               }
               @if (project.docs.storybook) {
                 <button type="button" class="icon-btn icon-btn-small" title="Storybook"
-                  [attr.aria-label]="'Open Storybook for ' + project.name" (click)="docs.storybook(project)">
+                  [attr.aria-label]="'Open Storybook for ' + project.name" [appFocusSlot]="'storybook:' + project.id" (click)="docs.storybook(project)">
                   <app-icon name="swatch-book" [size]="14" /></button>
               }
               @if (project.docs.swagger_path) {
                 <button type="button" class="icon-btn icon-btn-small" [class.is-disabled]="!runs.isProjectRunning(project)"
                   [title]="runs.isProjectRunning(project) ? 'Swagger' : 'Start the project to open Swagger'"
-                  [attr.aria-label]="'Open Swagger for ' + project.name" (click)="openSwagger(project)">
+                  [attr.aria-label]="'Open Swagger for ' + project.name" [appFocusSlot]="'swagger:' + project.id" (click)="openSwagger(project)">
                   <app-icon name="braces" [size]="14" /></button>
               }
               <button type="button" class="icon-btn icon-btn-small" title="Environment"
@@ -109,14 +110,14 @@ import { RowDrag, RowMove } from './row-drag';
                 <app-icon name="variable" [size]="14" /></button>
               @if (runs.isProjectRunning(project)) {
                 <button type="button" class="icon-btn icon-btn-small is-restart" title="Restart"
-                  [attr.aria-label]="'Restart ' + project.name" (click)="restart(project)">
+                  [attr.aria-label]="'Restart ' + project.name" [appFocusSlot]="'restart:' + project.id" (click)="restart(project)">
                   <app-icon name="refresh-cw" [size]="14" /></button>
                 <button type="button" class="icon-btn icon-btn-small is-running" title="Stop"
-                  [attr.aria-label]="'Stop ' + project.name" (click)="stop(project)">
+                  [attr.aria-label]="'Stop ' + project.name" [appFocusSlot]="'run:' + project.id" (click)="stop(project)">
                   <app-icon name="square" [size]="14" /></button>
               } @else {
                 <button type="button" class="icon-btn icon-btn-small" title="Start"
-                  [attr.aria-label]="'Start ' + project.name" (click)="start(project)">
+                  [attr.aria-label]="'Start ' + project.name" [appFocusSlot]="'run:' + project.id" (click)="start(project)">
                   <app-icon name="play" [size]="14" /></button>
               }
               <button type="button" class="icon-btn icon-btn-small" title="Open terminal"
