@@ -88,15 +88,54 @@ else
 fi
 )text";
 
+// zsh calls a function named `precmd` before the precmd hooks: a slow one of
+// the user's would hold the end report back, and its programs would look like
+// the line's. So once the user's files are read our mark goes first in it and
+// the user's `precmd` runs after, copied under a name of its own, with the
+// command's status in `$?` (set through `||`, which ERR_RETURN leaves alone);
+// a copy that calls the one it replaced marks nothing more. The first of the
+// hooks marks the end when `precmd` did not (none, or one defined since), and
+// wraps a `precmd` defined since for the next prompt. Globals are set with
+// `typeset -g`, of which WARN_NESTED_VAR says nothing.
 constexpr std::string_view kZshHooks = R"text(
 zmodload zsh/datetime zsh/zselect 2>/dev/null
 __quelto_preexec() { printf '\e]133;C;aid=%s\a' "$$"; }
-__quelto_precmd() {
-  local s=$? t= w=0 reply
+typeset -gi __quelto_marked=0 __quelto_wraps=0
+typeset -g __quelto_wrapper=
+__quelto_status() { return $1; }
+__quelto_mark_end() {
+  local s=$1 t= w=0 reply
   (( $+epochtime )) && t=$(( epochtime[1] * 1000000 + epochtime[2] / 1000 ))
   (( $+builtins[zselect] )) && zselect -t 0 -r 0 && w=1
   printf '\e]133;D;%s;aid=%s;t=%s;w=%s\a' "$s" "$$" "$t" "$w"
 }
+__quelto_precmd_first() {
+  local s=$?
+  if (( ! ${+__quelto_in_precmd} )); then
+    local __quelto_in_precmd=1
+    typeset -g __quelto_marked=1
+    __quelto_mark_end $s
+  fi
+  if (( ! s )); then "$@"; else __quelto_status $s || "$@"; fi
+}
+__quelto_wrap_precmd() {
+  typeset -gi __quelto_wraps=$(( __quelto_wraps + 1 ))
+  local user=__quelto_user_precmd$__quelto_wraps
+  functions -c precmd $user 2>/dev/null || functions[$user]=${functions[precmd]}
+  functions[precmd]="__quelto_precmd_first $user \"\$@\""
+  typeset -g __quelto_wrapper=${functions[precmd]}
+}
+__quelto_precmd() {
+  local s=$?
+  if (( __quelto_marked )); then
+    typeset -g __quelto_marked=0
+  else
+    __quelto_mark_end $s
+  fi
+  (( ${+functions[precmd]} )) && [[ ${functions[precmd]} != "$__quelto_wrapper" ]] && __quelto_wrap_precmd
+  return s
+}
+(( ${+functions[precmd]} )) && __quelto_wrap_precmd
 autoload -Uz add-zsh-hook
 add-zsh-hook preexec __quelto_preexec
 precmd_functions=(__quelto_precmd ${precmd_functions:#__quelto_precmd})

@@ -34,7 +34,7 @@ TEST_P(StartupFiles, MatchGoldenTextByteForByte) {
   EXPECT_EQ(bash, golden("bash_" + c.name + ".txt"));
   EXPECT_EQ(zsh, golden("zshrc_" + c.name + ".txt"));
   EXPECT_EQ(std::count(bash.begin(), bash.end(), '\n'), 23);
-  EXPECT_EQ(std::count(zsh.begin(), zsh.end(), '\n'), 49);
+  EXPECT_EQ(std::count(zsh.begin(), zsh.end(), '\n'), 79);
   EXPECT_EQ(bash.find('\t'), std::string::npos);
   // The escapes stay two characters for the shell to expand.
   EXPECT_EQ(bash.find('\x1b'), std::string::npos);

@@ -140,6 +140,17 @@ class EndsProcesses {
   const std::vector<pid_t>& m_pids;  // the caller's, outliving this
 };
 
+// A zsh `precmd` of `centis` hundredths of a second that the user defines
+// anew at every prompt (a hook after the shell's report does it here): each
+// time it is not yet behind the report, so it runs before it, as any
+// `precmd` does at the first prompt after it was defined.
+std::string precmd_defined_at_each_prompt(int centis) {
+  return fmt::format(
+      "zmodload zsh/zselect; __define() {{ precmd() {{ zselect -t {} }} }}; __define; "
+      "precmd_functions+=(__define)",
+      centis);
+}
+
 class RunRaces : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -280,11 +291,13 @@ TEST_P(RunRaces, StopEndsAProgramThatIgnoresTheInterrupt) {
 // A prompt hook of the user's that runs before the shell reports the end:
 // the shell holds the terminal again while the run is still stopping, but
 // it is not running the line any more, and an interrupt typed now would
-// cut the hooks short, the end report with them.
+// cut the hooks short, the end report with them. A `precmd` goes behind the
+// report from the prompt after it was defined on; one defined anew at each
+// prompt keeps running before it.
 TEST_P(RunRaces, AStopWaitsOutASlowPromptHookAfterTheProgramEnded) {
   if (GetParam() != "zsh") GTEST_SKIP() << "bash runs no hook of the user's before its end report";
   open();
-  type("zmodload zsh/zselect; precmd() { zselect -t 70 }; echo hooked-$((8*8))\r");
+  type(precmd_defined_at_each_prompt(70) + "; echo hooked-$((8*8))\r");
   ASSERT_TRUE(m_runner->wait_output("s", "hooked-64")) << m_runner->output("s");
   // The line's end is reported once the hook is through.
   Json settled;
@@ -304,12 +317,13 @@ TEST_P(RunRaces, AStopWaitsOutASlowPromptHookAfterTheProgramEnded) {
 // Prompt hooks slower than the stop's patience: the interrupt typed into
 // the shell cuts them short, the end report with them. The run still ends,
 // and the terminal takes the next start. Here the user's start-up file
-// gives zsh a hook of three seconds, and the stop comes with the start.
+// gives zsh a hook of three seconds, defined anew at each prompt so that it
+// runs before the report, and the stop comes with the start.
 TEST_P(RunRaces, AStopEndsTheRunWhenItsInterruptCutsASlowPromptHook) {
   if (GetParam() != "zsh") GTEST_SKIP() << "the user's start-up file here is one zsh reads";
   const auto startup = m_runner->home() / ".oh-my-zsh";
   fs::create_directories(startup);
-  std::ofstream(startup / "oh-my-zsh.sh") << "zmodload zsh/zselect; precmd() { zselect -t 300 }\n";
+  std::ofstream(startup / "oh-my-zsh.sh") << precmd_defined_at_each_prompt(300) << "\n";
   const auto port = quelto_test::free_port_run(1);
   const int start = m_runner->send("start_project", start_args("s", "sleep 36", m_root, port));
   const int stop = m_runner->send("stop_project", {{"projectId", "s"}});
@@ -408,12 +422,13 @@ TEST_P(RunRaces, LinesThatRunNothingBookNothing) {
 }
 
 // The interrupt that drops an unfinished line is typed again only at the
-// shell's editor: typed into a slow prompt hook of the user's, it would cut
-// the hooks short, the shell's report with them.
+// shell's editor: typed into a slow prompt hook of the user's that runs
+// before the shell's report, it would cut the hooks short, the report with
+// them.
 TEST_P(RunRaces, AnUnfinishedLineIsDroppedThroughASlowPromptHook) {
   if (GetParam() != "zsh") GTEST_SKIP() << "bash runs no hook of the user's before its report";
   open();
-  type("zmodload zsh/zselect; precmd() { zselect -t 70 }; echo hooked-$((8*8))\r");
+  type(precmd_defined_at_each_prompt(70) + "; echo hooked-$((8*8))\r");
   ASSERT_TRUE(m_runner->wait_output("s", "hooked-64")) << m_runner->output("s");
   const auto port = quelto_test::free_port_run(1);
   Json answer;
@@ -722,46 +737,84 @@ TEST_P(ManySessions, AStopEndsWhatTheLineStartedInAGroupOrSessionOfItsOwn) {
 // gate) is never taken for a command: a line typed while it runs is read
 // after it, and a start then runs once both are through, or is refused with
 // what holds the terminal when the hook does not end. A run ends with its
-// command, while the hook that follows still runs.
+// command, while the hook that follows still runs. The hook is one of the
+// shell's hook lists, or in zsh a `precmd` function, which zsh calls before
+// those: typed at the prompt, or defined by the user's start-up file.
 TEST_P(ManySessions, APromptHookIsNeverTheRunsCommand) {
+  enum class Hook { List, PrecmdTyped, PrecmdAtStartup };
   struct Case {
+    Hook hook;
     // How long after the start the hook is let through; none: not during it.
     std::optional<int> open_after_ms;
     std::string answer;
   };
-  // By the time the gate opens.
-  const Case cases[] = {
-      {0, ""},
-      {700, ""},
-      {std::nullopt, "The shell's prompt hook still runs in this terminal"},
-  };
-  constexpr int kSessions = static_cast<int>(std::size(cases));
+  const std::string held = "The shell's prompt hook still runs in this terminal";
+  std::vector<Case> cases;
+  for (const auto hook : {Hook::List, Hook::PrecmdTyped, Hook::PrecmdAtStartup}) {
+    if (hook != Hook::List && GetParam() != "zsh") continue;
+    // By the time the gate opens.
+    cases.push_back({hook, 0, ""});
+    cases.push_back({hook, 700, ""});
+    cases.push_back({hook, std::nullopt, held});
+  }
+  const int sessions = static_cast<int>(cases.size());
   const auto gate = [&](int k) { return m_root / fmt::format("gate-{}", k); };
   const auto close_gate = [&](int k) { quelto_test::write_file(gate(k), ""); };
   const auto open_gate = [&](int k) { fs::remove(gate(k)); };
-  open_all(kSessions);
-  for (int k = 0; k < kSessions; ++k) {
-    close_gate(k);
-    // One program for the whole wait, as a hook that sleeps is.
-    const auto wait = fmt::format("sh -c 'while [ -e {} ]; do sleep 0.05; done'", gate(k).string());
-    send_type(k, GetParam() == "zsh"
-                     ? fmt::format("__gate() {{ {} }}; precmd_functions+=(__gate)\r", wait)
-                     : fmt::format("__gate() {{ {}; }}; PROMPT_COMMAND=\"$PROMPT_COMMAND;__gate\"\r", wait));
+  // One program for the whole wait, as a hook that sleeps is.
+  const auto wait = [](const std::string& file) {
+    return fmt::format("sh -c 'while [ -e {} ]; do sleep 0.05; done'", file);
+  };
+  const auto startup = m_runner->home() / ".oh-my-zsh";
+  fs::create_directories(startup);
+  std::ofstream(startup / "oh-my-zsh.sh")
+      << "precmd() { [[ -z $__gate ]] || sh -c \"while [ -e $__gate ]; do sleep 0.05; done\" }\n";
+  // Through the hook, when open, to the shell's editor.
+  const auto settle = [&](int k) {
+    const auto before = exits_of(k).size();
+    ASSERT_TRUE(call("start_project", start_args(id_of(k), "true", m_root, m_port)).contains("ok"));
+    for (int w = 0; w < 1000 && exits_of(k).size() == before; ++w) std::this_thread::sleep_for(10ms);
+  };
+  open_all(sessions);
+  // The hooks are set with their gates open, and take hold at the next
+  // prompt: a `precmd` typed at the prompt runs before the end report of
+  // its own line, and goes after it from the next prompt on.
+  for (int k = 0; k < sessions; ++k) {
+    switch (cases[k].hook) {
+      case Hook::List:
+        send_type(k,
+                  GetParam() == "zsh"
+                      ? fmt::format("__gate() {{ {} }}; precmd_functions+=(__gate)\r", wait(gate(k).string()))
+                      : fmt::format("__gate() {{ {}; }}; PROMPT_COMMAND=\"$PROMPT_COMMAND;__gate\"\r",
+                                    wait(gate(k).string())));
+        break;
+      case Hook::PrecmdTyped:
+        send_type(k, fmt::format("precmd() {{ {} }}\r", wait(gate(k).string())));
+        break;
+      case Hook::PrecmdAtStartup:
+        send_type(k, fmt::format("__gate={}\r", gate(k).string()));
+        break;
+    }
   }
-  for (int k = 0; k < kSessions; ++k) ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
+  for (int k = 0; k < sessions; ++k) ASSERT_NO_FATAL_FAILURE(settle(k));
+  for (int k = 0; k < sessions; ++k) {
+    close_gate(k);
+    send_type(k, ":\r");
+  }
+  for (int k = 0; k < sessions; ++k) ASSERT_TRUE(quelto_test::wait_for_foreground(m_runner->pid(), "sleep"));
   std::this_thread::sleep_for(200ms);
   std::vector<int> starts;
-  for (int k = 0; k < kSessions; ++k) {
+  for (int k = 0; k < sessions; ++k) {
     send_type(k, "true\r");
     starts.push_back(send_start(k, fmt::format("echo in-$((3*{}))", k + 1)));
   }
   const auto sent = std::chrono::steady_clock::now();
-  for (int k = 0; k < kSessions; ++k) {
+  for (int k = 0; k < sessions; ++k) {
     if (!cases[k].open_after_ms) continue;
     std::this_thread::sleep_until(sent + std::chrono::milliseconds(*cases[k].open_after_ms));
     open_gate(k);
   }
-  for (int k = 0; k < kSessions; ++k) {
+  for (int k = 0; k < sessions; ++k) {
     const auto answer = m_runner->answer(starts[k], 60s);
     if (!cases[k].answer.empty()) {
       EXPECT_EQ(answer.value("err", ""), cases[k].answer) << id_of(k) << ": " << answer.dump();
@@ -775,18 +828,12 @@ TEST_P(ManySessions, APromptHookIsNeverTheRunsCommand) {
     ASSERT_TRUE(m_runner->wait_event("project-exited", id_of(k), 10s)) << m_runner->output(id_of(k));
   }
   EXPECT_EQ(ports(), Json::array());
-  // Through the hook, now open, to the shell's editor.
-  const auto settle = [&](int k) {
-    const auto before = exits_of(k).size();
-    ASSERT_TRUE(call("start_project", start_args(id_of(k), "true", m_root, m_port)).contains("ok"));
-    for (int w = 0; w < 1000 && exits_of(k).size() == before; ++w) std::this_thread::sleep_for(10ms);
-  };
-  for (int k = 0; k < kSessions; ++k) ASSERT_NO_FATAL_FAILURE(settle(k));
+  for (int k = 0; k < sessions; ++k) ASSERT_NO_FATAL_FAILURE(settle(k));
 
   // With the gate shut, the hook after the run's command holds the terminal
   // until the test opens it: the run has ended before that.
   for (int round = 1; round <= 5; ++round) {
-    for (int k = 0; k < kSessions; ++k) {
+    for (int k = 0; k < sessions; ++k) {
       const auto before = exits_of(k).size();
       close_gate(k);
       const auto answer = call(

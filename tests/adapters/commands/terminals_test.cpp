@@ -221,6 +221,63 @@ TEST_P(Sessions, CharactersCutBetweenReadsArriveWhole) {
 INSTANTIATE_TEST_SUITE_P(Shells, Sessions, testing::Values("bash", "zsh"),
                          [](const auto& info) { return info.param; });
 
+// A `precmd` function of the user's, which zsh calls before any other
+// prompt hook, runs after the shell has reported the command's end, and
+// sees the command's status. Its hold here is a gate the test opens once it
+// has seen the run end. Defined in the user's start-up file (also with
+// options that end a function at its first failing command or warn of
+// globals set in one), typed at the prompt (from the next prompt on), or
+// removed again.
+TEST(ZshPrecmd, RunsAfterTheEndReportWithTheCommandsStatus) {
+  enum class Defined { AtStartup, Typed, Removed };
+  struct Case {
+    Defined defined;
+    std::string options;
+    const char* name;
+  };
+  const Case cases[] = {
+      {Defined::AtStartup, "", "at start-up"},
+      {Defined::AtStartup, "setopt err_return warn_create_global warn_nested_var", "with strict options"},
+      {Defined::Typed, "", "typed"},
+      {Defined::Removed, "", "removed"},
+  };
+  for (const auto& [defined, options, name] : cases) {
+    SCOPED_TRACE(name);
+    RunnerSession runner;
+    const auto root = runner.home() / "project";
+    const auto gate = root / "gate";
+    fs::create_directories(root);
+    const auto hook = fmt::format(
+        "zmodload zsh/zselect; precmd() {{ local s=$?; while [[ -e {} ]]; do zselect -t 5 || :; done; "
+        "print \"saw-[$s]\" }}",
+        gate.string());
+    fs::create_directories(runner.home() / ".oh-my-zsh");
+    quelto_test::write_file(runner.home() / ".oh-my-zsh" / "oh-my-zsh.sh",
+                            options + "\n" + (defined == Defined::Typed ? "" : hook + "\n"));
+    const auto port = quelto_test::free_port_run(1);
+    const auto run = [&](const std::string& command) {
+      const auto before = event_lines(runner.lines(), "project-exited", "s").size();
+      ok(runner.call("start_project", start_args("s", command, root, port)));
+      for (int k = 0; k < 1000 && event_lines(runner.lines(), "project-exited", "s").size() == before; ++k) {
+        std::this_thread::sleep_for(10ms);
+      }
+      return event_lines(runner.lines(), "project-exited", "s").size() > before;
+    };
+    ok(runner.call("open_shell", {{"projectId", "s"}, {"path", root.string()}}));
+    ASSERT_TRUE(run("echo ready-$((40+2))")) << runner.output("s");
+    if (defined == Defined::Typed) ASSERT_TRUE(run(hook));
+    if (defined == Defined::Removed) ASSERT_TRUE(run("unfunction precmd"));
+    quelto_test::write_file(gate, "");
+    ASSERT_TRUE(run("sh -c 'exit 3'")) << runner.output("s");
+    const auto lines = runner.lines();
+    EXPECT_EQ(lines[event_lines(lines, "project-exited", "s").back()]["payload"]["exit_code"], 3);
+    fs::remove(gate);
+    if (defined == Defined::Removed) continue;
+    EXPECT_TRUE(runner.wait_output("s", "saw-[3]")) << runner.output("s");
+    EXPECT_EQ(runner.output("s").find("enclosing scope"), std::string::npos) << runner.output("s");
+  }
+}
+
 // The shells below the runner.
 std::vector<pid_t> shells(pid_t runner) {
   std::vector<pid_t> out;
