@@ -192,7 +192,8 @@ for (const theme of themes) {
         .poll(() => lastRowVisible(pane), { message: 'the prompt row after the find bar closes' })
         .toBe(true);
 
-      // A document opened after scrolling shows its bar; closing it shows the table from the top.
+      // A document opened after scrolling shows its bar; closing it shows the table again, with
+      // the row that opened it in view below the header and holding the focus.
       await body.evaluate((el) => (el.scrollTop = el.scrollHeight));
       await page.getByRole('button', { name: 'Open docs for storefront' }).click();
       const panel = page.locator('app-doc-panel .doc-panel');
@@ -203,9 +204,14 @@ for (const theme of themes) {
       expect(panelBox.bottom, 'document panel bottom').toBeLessThanOrEqual(bodyBox.bottom + 0.5);
       await screen(page, info, 'document');
       await panel.getByRole('button', { name: 'Close document' }).click();
-      const firstRow = await box(table.locator('tbody tr').first());
-      expect(firstRow.top, 'first row below the header').toBeGreaterThanOrEqual(
+      const opener = page.getByRole('button', { name: 'Open docs for storefront' });
+      await expect(opener).toBeFocused();
+      const openerBox = await box(opener);
+      expect(openerBox.top, 'the row below the header').toBeGreaterThanOrEqual(
         (await box(table.locator('thead th').first())).bottom - 0.5,
+      );
+      expect(openerBox.bottom, 'the row above the body\'s end').toBeLessThanOrEqual(
+        (await box(body)).bottom + 0.5,
       );
 
       // Add project: the field is named by its label alone.
