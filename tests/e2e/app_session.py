@@ -60,7 +60,8 @@ class AppSession:
             if value:
                 return value
             time.sleep(0.1)
-        raise AssertionError("timed out waiting for: " + script)
+        raise AssertionError("timed out waiting for: %s\n%s" % (
+            script, self.driver.execute_script("return document.body.innerText")))
 
     def web_processes(self):
         """Pids of the web processes below this run's driver: never another run's."""

@@ -68,14 +68,7 @@ class DocsTest(unittest.TestCase):
             shutil.rmtree(self.home, ignore_errors=True)
 
     def wait_for(self, script, timeout=20, *args):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = self.driver.execute_script(script, *args)
-            if value:
-                return value
-            time.sleep(0.1)
-        raise AssertionError("timed out waiting for: %s\n%s" % (
-            script, self.driver.execute_script("return document.body.innerText")))
+        return self.session.wait_for(script, *args, timeout=timeout)
 
     def test_links_stay_in_the_app_and_content_in_its_panel(self):
         d = self.driver

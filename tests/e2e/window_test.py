@@ -76,13 +76,7 @@ class WindowTest(unittest.TestCase):
 
     @classmethod
     def wait_for(cls, script, timeout=20):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = cls.driver.execute_script(script)
-            if value:
-                return value
-            time.sleep(0.1)
-        raise AssertionError("timed out waiting for: " + script)
+        return cls.session.wait_for(script, timeout=timeout)
 
     def invoke(self, cmd, args):
         return self.driver.execute_async_script(
