@@ -613,28 +613,35 @@ bool ends_open(std::string_view text) {
   return !body.empty() && body.back() != '\n';
 }
 
-// The path of a node that is not hidden, written from its last part back.
-std::string path_text(const Scan& scan, const YamlNode& node) {
-  std::string out(node.path_size, '.');
+// Calls `visit(part, at)` for each part of the path of a node that is not
+// hidden, from the last back, with where the part starts in the path's text;
+// stops when `visit` says false.
+template <class Visit>
+bool each_part_back(const Scan& scan, const YamlNode& node, Visit visit) {
   auto end = node.path_size;
   for (const auto* n = &node; n; n = n->parent == npos ? nullptr : &scan.nodes[n->parent]) {
     end -= n->part.size();
-    n->part.copy(out.data() + end, n->part.size());
+    if (!visit(std::string_view(n->part), end)) return false;
     // A key under another part follows a '.'; an index follows directly.
     if (n->parent != npos && !n->part.starts_with('[')) --end;
   }
+  return true;
+}
+
+std::string path_text(const Scan& scan, const YamlNode& node) {
+  std::string out(node.path_size, '.');
+  each_part_back(scan, node, [&](std::string_view part, std::size_t at) {
+    part.copy(out.data() + at, part.size());
+    return true;
+  });
   return out;
 }
 
 bool has_path(const Scan& scan, const YamlNode& node, std::string_view path) {
   if (node.hidden || node.path_size != path.size()) return false;
-  auto end = path.size();
-  for (const auto* n = &node; n; n = n->parent == npos ? nullptr : &scan.nodes[n->parent]) {
-    end -= n->part.size();
-    if (path.substr(end, n->part.size()) != n->part) return false;
-    if (n->parent != npos && !n->part.starts_with('[')) --end;
-  }
-  return true;
+  return each_part_back(scan, node, [&](std::string_view part, std::size_t at) {
+    return path.substr(at, part.size()) == part;
+  });
 }
 
 // The name of each document in its entries' keys: none for the first; the
