@@ -192,11 +192,6 @@ export class CommandPaletteComponent implements AfterViewInit {
         if (entry) this.choose(entry.command);
         break;
       }
-      case 'Escape':
-        event.preventDefault();
-        event.stopPropagation();
-        this.closed.emit();
-        break;
     }
   }
 

@@ -49,7 +49,6 @@ interface PendingRemoval {
   selector: 'app-project-section',
   imports: [ModalDirective, IconComponent, ProjectFolderDialogComponent, CommandDialogComponent, ProjectTableComponent, DocPanelComponent, BranchSwitchDialogComponent],
   providers: [DocSession],
-  host: { '(keydown.escape)': 'removing.set(null)' },
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <section class="project-section">
