@@ -68,15 +68,20 @@ async function startWaitingRunner(page: Page, afterReload?: HostScript['repliesA
     await expect(screen(page)).toContainText('Waiting for npm run api to be ready…');
 }
 
+// Starts the web project, whose start the host books on its preferred port.
+async function startWeb(page: Page): Promise<void> {
+  await installHost(page, {
+    files: { 'workspaces.bin': storedList },
+    replies: { ...quietReplies, start_project: { ok: lease(WEB, 4200, false) } },
+    shellPrompt: '$ ',
+  });
+  await page.goto('/');
+  await page.getByRole('button', { name: 'Start web' }).click();
+}
+
 test.describe('runs with a scripted desktop host', () => {
   test('start sends the session and port, output streams in, a failing exit shows Failed', async ({ page, problems }) => {
-    await installHost(page, {
-      files: { 'workspaces.bin': storedList },
-      replies: { ...quietReplies, start_project: { ok: lease(WEB, 4200, false) } },
-      shellPrompt: '$ ',
-    });
-    await page.goto('/');
-    await page.getByRole('button', { name: 'Start web' }).click();
+    await startWeb(page);
     await expect(page.getByRole('tab', { name: 'web' })).toBeVisible();
     expect((await hostCalls(page, 'start_project')).map((c) => c.args)).toEqual([
       { projectId: WEB, projectName: 'web', projectType: 'Angular', command: 'ng serve', path: '/srv/work/web', preferred: 4200 },
@@ -103,13 +108,7 @@ test.describe('runs with a scripted desktop host', () => {
   });
 
   test('by keyboard, Stop hands the focus to the Start that takes its place', async ({ page, problems }) => {
-    await installHost(page, {
-      files: { 'workspaces.bin': storedList },
-      replies: { ...quietReplies, start_project: { ok: lease(WEB, 4200, false) } },
-      shellPrompt: '$ ',
-    });
-    await page.goto('/');
-    await page.getByRole('button', { name: 'Start web' }).click();
+    await startWeb(page);
     const stop = page.getByRole('button', { name: 'Stop web' });
     await stop.focus();
     await page.keyboard.press('Enter');
